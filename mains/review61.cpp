@@ -1,0 +1,6 @@
+#include "review/analysis.h"
+#include "runtime/terminal.h"
+
+int main(int argc, char** argv) {
+  return rt::run_in_terminal("REVIEW61", argc, argv, [](rt::System& sys) { review::run_analysis(sys, review::verbal()); });
+}

@@ -1,0 +1,15 @@
+// Screen elements that every program shares.
+#pragma once
+
+#include "system.h"
+
+namespace rt {
+
+// Colour 11 on 0, then 80 characters 196 at row 23, column 1, no line end;
+// the colour stays 11 on 0 for the prompt that follows.
+void rule_line(System& sys);
+// Clears the screen, places the cursor at row, col and hides it, and prints
+// "One moment, please ... ..." with a line end.
+void one_moment_screen(System& sys, int row, int col);
+
+}  // namespace rt

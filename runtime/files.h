@@ -1,0 +1,73 @@
+// Sequential text files by bare name in the working folder.
+//
+// A file opened for writing goes to a temporary file beside the real one and
+// replaces it atomically (flushed to disk, then renamed) when it is closed,
+// so an interrupted save never leaves a truncated answer file. Read lines
+// longer than kMaxLine bytes are cut; the rest of such a line is skipped.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "errors.h"
+
+namespace rt {
+
+enum class FileMode { kInput, kOutput };
+
+// Failure of one file operation; the System routes it to the error trap.
+struct FileFailure {
+  Error error;
+};
+
+class FileTable {
+ public:
+  static constexpr std::size_t kMaxLine = 4096;
+
+  explicit FileTable(std::filesystem::path folder = ".");
+  ~FileTable();
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+
+  // Each throws FileFailure on failure and leaves the table as it was, so
+  // that the operation can be tried again.
+  void open(int number, std::string_view name, FileMode mode);
+  bool at_end(int number);
+  // Leading blanks skipped; ends at a comma or a line end; an empty line
+  // gives an empty field. Reading at the end is error 62.
+  std::string read_field(int number);
+  // The whole next line without its line end (CR LF or LF).
+  std::string read_line(int number);
+  // The text and CR LF.
+  void write_line(int number, std::string_view text);
+  // Closing a file opened for writing commits it.
+  void close(int number);
+  // Commits files open for writing; with discard_output, drops them instead
+  // (the old content stays).
+  void close_all(bool discard_output = false);
+
+  const std::filesystem::path& folder() const { return folder_; }
+  bool any_open() const { return !open_.empty(); }
+
+ private:
+  struct OpenFile {
+    std::string name;
+    FileMode mode;
+    std::FILE* fp = nullptr;
+    std::filesystem::path temp;  // output: the temporary file being written
+    bool failed = false;         // output: a write failed; never commit it
+  };
+  OpenFile& get(int number, FileMode mode);
+  int peek(OpenFile& f);
+  void commit(OpenFile& f);
+  static void drop(OpenFile& f);
+
+  std::filesystem::path folder_;
+  std::map<int, OpenFile> open_;
+};
+
+}  // namespace rt

@@ -1,0 +1,109 @@
+// The run-time services one program uses: console, keyboard, clock,
+// speaker, files, program start and error trap, over a backend.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "backend.h"
+#include "errors.h"
+#include "files.h"
+#include "screen.h"
+#include "speaker.h"
+
+namespace rt {
+
+class System {
+ public:
+  // name: the running program's name, for error reports. folder: the
+  // working folder that holds the answer and text files.
+  System(std::string name, Backend& backend, Speaker& speaker, std::filesystem::path folder = ".");
+  ~System();
+  System(const System&) = delete;
+  System& operator=(const System&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  // --- Console (see Screen) ---
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  void cls() { screen_.clear(); }
+  void color(int fg, int bg = -1) { screen_.color(fg, bg); }
+  void locate(int row, int col = 0, int cursor = -1) { screen_.locate(row, col, cursor); }
+  void print(std::string_view text, bool line_end = false) { screen_.print(text, line_end); }
+  // The number in its print form: sign blank or "-", digits, a blank.
+  void print_number(float v, bool line_end = false);
+  // Sends the screen to the display now. Key waits do this themselves.
+  void present();
+
+  // --- Keyboard ---
+  // The next key, or empty; never waits. Letters arrive as capitals while
+  // Caps Lock is forced on.
+  std::string inkey();
+  // Waits at most one clock tick for a key; empty when none came. The one
+  // way every polling loop waits, so that none of them spins.
+  std::string poll_key();
+  // Waits, tick by tick, until a key comes.
+  std::string wait_key();
+  // Turns Caps Lock on for the rest of the run.
+  void force_caps_lock() { caps_lock_ = true; }
+  bool caps_lock() const { return caps_lock_; }
+
+  // --- Clock ---
+  // Seconds, in steps of 1/18.2 s, from a monotonic source.
+  double timer();
+  // The time of day, "HH:MM:SS".
+  std::string time_of_day();
+
+  // --- Speaker ---
+  void tone(double hz, double ticks);
+  void beep();
+
+  // --- Files (each failure goes to the error trap) ---
+  void open(int number, std::string_view name, FileMode mode);
+  bool at_end(int number);
+  std::string read_field(int number);
+  std::string read_line(int number);
+  void write_line(int number, std::string_view text);
+  void close(int number);
+  void close_all();
+  const std::filesystem::path& folder() const { return files_.folder(); }
+
+  // --- Program start and end ---
+  // Closes all files and starts the named program in place of this one. The
+  // screen stays as it is until the new program draws.
+  [[noreturn]] void start_program(std::string_view name);
+  // Ends the program; the terminal is restored.
+  [[noreturn]] void end_program(int status = 0);
+
+  // --- Error trap ---
+  void set_error_trap(ErrorTrap trap) { trap_ = std::move(trap); }
+  void clear_error_trap() { trap_ = nullptr; }
+  bool has_error_trap() const { return static_cast<bool>(trap_); }
+
+  // Run (once) when the program is told to terminate (terminal closed,
+  // SIGTERM, SIGQUIT, SIGINT), before it ends; the test module saves the
+  // answers here.
+  void on_terminate(std::function<void()> hook) { terminate_hook_ = std::move(hook); }
+
+ private:
+  // Runs op until it succeeds or the trap ends the program.
+  template <typename Op>
+  auto trapped(Op&& op) -> decltype(op());
+  void check_terminate();
+
+  std::string name_;
+  Backend& backend_;
+  Speaker& speaker_;
+  Screen screen_;
+  FileTable files_;
+  ErrorTrap trap_;
+  std::function<void()> terminate_hook_;
+  bool caps_lock_ = false;
+  bool terminating_ = false;
+};
+
+}  // namespace rt
