@@ -56,10 +56,12 @@ class FileTable {
  private:
   struct OpenFile {
     std::string name;
-    FileMode mode;
-    std::FILE* fp = nullptr;
-    std::filesystem::path temp;  // output: the temporary file being written
-    bool failed = false;         // output: a write failed; never commit it
+    FileMode mode = FileMode::kInput;
+    std::FILE* fp = nullptr;      // input
+    int fd = -1;                  // output: the temporary file, until synced
+    std::filesystem::path temp;   // output: its name
+    std::string pending;          // output: the lines, written at commit
+    bool synced = false;          // output: temp holds pending, on disk
   };
   OpenFile& get(int number, FileMode mode);
   int peek(OpenFile& f);

@@ -93,6 +93,8 @@ class Headless {
   };
   double due(std::size_t i) const;
 
+  System* system_ = nullptr;
+
   std::filesystem::path folder_;
   std::vector<Scripted> script_;
   std::size_t next_ = 0;

@@ -94,6 +94,10 @@ class System {
   template <typename Op>
   auto trapped(Op&& op) -> decltype(op());
   void check_terminate();
+  // Passes an error to the trap, or ends the program with it when there is
+  // none. Returns when the trap asks for a retry.
+  void handle(const Error& error);
+  static constexpr int kMaxTrapDepth = 4;
 
   std::string name_;
   Backend& backend_;
@@ -104,6 +108,8 @@ class System {
   std::function<void()> terminate_hook_;
   bool caps_lock_ = false;
   bool terminating_ = false;
+  int trap_depth_ = 0;
+  std::uint64_t presented_ = ~std::uint64_t{0};
 };
 
 }  // namespace rt

@@ -1,0 +1,19 @@
+#include "elements.h"
+
+#include <string>
+
+namespace rt {
+
+void rule_line(System& sys) {
+  sys.color(11, 0);
+  sys.locate(23, 1);
+  sys.print(std::string(80, '\xC4'));
+}
+
+void one_moment_screen(System& sys, int row, int col) {
+  sys.cls();
+  sys.locate(row, col, 0);
+  sys.print("One moment, please ... ...", true);
+}
+
+}  // namespace rt

@@ -1,0 +1,217 @@
+#include "files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace rt {
+
+namespace {
+
+[[noreturn]] void fail(int number, std::string_view name, int err = 0) {
+  throw FileFailure{Error{number, std::string(name), err}};
+}
+
+[[noreturn]] void fail_errno(std::string_view name, int err) { fail(error_number_for_errno(err), name, err); }
+
+// Bare names only: a name that could reach outside the working folder is
+// refused, whatever asked for it.
+bool bare_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == '\0') return false;
+  return true;
+}
+
+}  // namespace
+
+FileTable::FileTable(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+FileTable::~FileTable() {
+  // Reached when a program unwinds without closing: an unfinished output
+  // file is dropped, never committed half-written.
+  close_all(/*discard_output=*/true);
+}
+
+void FileTable::open(int number, std::string_view name, FileMode mode) {
+  if (!bare_name(name)) fail(kBadFileName, name);
+  if (open_.count(number)) close(number);
+  OpenFile f;
+  f.name = std::string(name);
+  f.mode = mode;
+  std::filesystem::path path = folder_ / f.name;
+  if (mode == FileMode::kInput) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail_errno(name, errno);
+    f.fp = ::fdopen(fd, "rb");
+    if (!f.fp) {
+      int err = errno;
+      ::close(fd);
+      fail_errno(name, err);
+    }
+  } else {
+    std::string tmpl = (folder_ / ("." + f.name + ".XXXXXX")).string();
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) fail_errno(name, errno);
+    ::fchmod(fd, 0644);
+    f.fd = fd;
+    f.temp = tmpl;
+  }
+  open_.emplace(number, std::move(f));
+}
+
+FileTable::OpenFile& FileTable::get(int number, FileMode mode) {
+  auto it = open_.find(number);
+  // A file number that is not open (or open the other way) is a bad file
+  // mode for the caller: report it as an access error.
+  if (it == open_.end() || it->second.mode != mode) fail(kPathFileAccess, "#" + std::to_string(number));
+  return it->second;
+}
+
+int FileTable::peek(OpenFile& f) {
+  int c = std::getc(f.fp);
+  if (c == EOF) {
+    if (std::ferror(f.fp)) {
+      int err = errno;
+      std::clearerr(f.fp);
+      fail_errno(f.name, err ? err : EIO);
+    }
+    return EOF;
+  }
+  std::ungetc(c, f.fp);
+  return c;
+}
+
+bool FileTable::at_end(int number) { return peek(get(number, FileMode::kInput)) == EOF; }
+
+std::string FileTable::read_line(int number) {
+  OpenFile& f = get(number, FileMode::kInput);
+  if (peek(f) == EOF) fail(kInputPastEnd, f.name);
+  std::string line;
+  for (;;) {
+    int c = std::getc(f.fp);
+    if (c == EOF) {
+      if (std::ferror(f.fp)) {
+        int err = errno;
+        std::clearerr(f.fp);
+        fail_errno(f.name, err ? err : EIO);
+      }
+      break;
+    }
+    if (c == '\n') break;
+    if (c == '\r') {
+      int n = std::getc(f.fp);
+      if (n == '\n') break;
+      if (n != EOF) std::ungetc(n, f.fp);
+      break;  // a lone CR ends the line too
+    }
+    if (line.size() < kMaxLine) line.push_back(static_cast<char>(c));
+  }
+  return line;
+}
+
+std::string FileTable::read_field(int number) {
+  OpenFile& f = get(number, FileMode::kInput);
+  if (peek(f) == EOF) fail(kInputPastEnd, f.name);
+  std::string field;
+  bool leading = true;
+  for (;;) {
+    int c = std::getc(f.fp);
+    if (c == EOF) {
+      if (std::ferror(f.fp)) {
+        int err = errno;
+        std::clearerr(f.fp);
+        fail_errno(f.name, err ? err : EIO);
+      }
+      break;
+    }
+    if (c == ',') break;
+    if (c == '\n') break;
+    if (c == '\r') {
+      int n = std::getc(f.fp);
+      if (n != '\n' && n != EOF) std::ungetc(n, f.fp);
+      break;
+    }
+    if (leading && c == ' ') continue;
+    leading = false;
+    if (field.size() < kMaxLine) field.push_back(static_cast<char>(c));
+  }
+  // Trailing blanks are not part of a field either.
+  while (!field.empty() && field.back() == ' ') field.pop_back();
+  return field;
+}
+
+void FileTable::write_line(int number, std::string_view text) {
+  OpenFile& f = get(number, FileMode::kOutput);
+  // Held until the close, so a failure at any point leaves the old file
+  // whole, and the commit can be tried again.
+  f.pending.append(text);
+  f.pending.append("\r\n");
+}
+
+// Writes the lines to the temporary file, flushes it to disk and renames it
+// over the real one. Each step can fail and be tried again: the steps done
+// are not repeated.
+void FileTable::commit(OpenFile& f) {
+  if (!f.synced) {
+    if (::lseek(f.fd, 0, SEEK_SET) < 0 || ::ftruncate(f.fd, 0) != 0) fail_errno(f.name, errno);
+    std::size_t done = 0;
+    while (done < f.pending.size()) {
+      ssize_t n = ::write(f.fd, f.pending.data() + done, f.pending.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail_errno(f.name, errno);
+      if (n == 0) fail_errno(f.name, EIO);
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(f.fd) != 0) fail_errno(f.name, errno);
+    f.synced = true;
+    int fd = f.fd;
+    f.fd = -1;
+    ::close(fd);  // after a good fsync, a failing close loses nothing
+  }
+  std::filesystem::path target = folder_ / f.name;
+  if (::rename(f.temp.c_str(), target.c_str()) != 0) fail_errno(f.name, errno);
+  f.temp.clear();
+  // Make the rename itself durable.
+  int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+void FileTable::drop(OpenFile& f) {
+  if (f.fp) std::fclose(f.fp);
+  f.fp = nullptr;
+  if (f.fd >= 0) ::close(f.fd);
+  f.fd = -1;
+  if (!f.temp.empty()) ::unlink(f.temp.c_str());
+  f.temp.clear();
+}
+
+void FileTable::close(int number) {
+  auto it = open_.find(number);
+  if (it == open_.end()) return;
+  // A failed commit leaves the file open, so that closing it again retries.
+  if (it->second.mode == FileMode::kOutput) commit(it->second);
+  drop(it->second);
+  open_.erase(it);
+}
+
+void FileTable::close_all(bool discard_output) {
+  while (!open_.empty()) {
+    auto it = open_.begin();
+    if (discard_output || it->second.mode == FileMode::kInput) {
+      drop(it->second);
+      open_.erase(it);
+    } else {
+      close(it->first);
+    }
+  }
+}
+
+}  // namespace rt

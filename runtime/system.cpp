@@ -1,0 +1,160 @@
+#include "system.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "numbers.h"
+
+namespace rt {
+
+System::System(std::string name, Backend& backend, Speaker& speaker, std::filesystem::path folder)
+    : name_(std::move(name)), backend_(backend), speaker_(speaker), files_(std::move(folder)) {}
+
+System::~System() = default;
+
+void System::print_number(float v, bool line_end) { print(number_print(v), line_end); }
+
+void System::present() {
+  if (screen_.version() == presented_) return;
+  backend_.present(screen_);
+  presented_ = screen_.version();
+}
+
+std::string System::inkey() {
+  std::string k = backend_.read_key();
+  if (caps_lock_ && k.size() == 1 && k[0] >= 'a' && k[0] <= 'z') k[0] = static_cast<char>(k[0] - 'a' + 'A');
+  return k;
+}
+
+std::string System::poll_key() {
+  check_terminate();
+  present();
+  std::string k = inkey();
+  if (!k.empty()) return k;
+  backend_.wait_for_input(kTick);
+  check_terminate();
+  return inkey();
+}
+
+std::string System::wait_key() {
+  for (;;) {
+    std::string k = poll_key();
+    if (!k.empty()) return k;
+  }
+}
+
+double System::timer() { return std::floor(backend_.monotonic_seconds() * kTicksPerSecond) / kTicksPerSecond; }
+
+std::string System::time_of_day() {
+  long s = static_cast<long>(backend_.seconds_since_midnight()) % 86400;
+  if (s < 0) s += 86400;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  return buf;
+}
+
+void System::tone(double hz, double ticks) {
+  present();
+  speaker_.tone(hz, ticks);
+}
+
+void System::beep() {
+  present();
+  speaker_.beep();
+}
+
+void System::handle(const Error& error) {
+  if (!trap_ || trap_depth_ >= kMaxTrapDepth) {
+    files_.close_all(/*discard_output=*/true);
+    throw FatalError{error};
+  }
+  ++trap_depth_;
+  TrapAction action;
+  try {
+    action = trap_(*this, error);
+  } catch (...) {
+    --trap_depth_;
+    throw;
+  }
+  --trap_depth_;
+  if (action == TrapAction::kEnd) {
+    // An error ends the program: nothing half-written is committed.
+    files_.close_all(/*discard_output=*/true);
+    end_program(1);
+  }
+}
+
+template <typename Op>
+auto System::trapped(Op&& op) -> decltype(op()) {
+  for (;;) {
+    try {
+      return op();
+    } catch (const FileFailure& failure) {
+      handle(failure.error);
+    }
+  }
+}
+
+void System::open(int number, std::string_view name, FileMode mode) {
+  trapped([&] { files_.open(number, name, mode); });
+}
+bool System::at_end(int number) {
+  return trapped([&] { return files_.at_end(number); });
+}
+std::string System::read_field(int number) {
+  return trapped([&] { return files_.read_field(number); });
+}
+std::string System::read_line(int number) {
+  return trapped([&] { return files_.read_line(number); });
+}
+void System::write_line(int number, std::string_view text) {
+  trapped([&] { files_.write_line(number, text); });
+}
+void System::close(int number) {
+  trapped([&] { files_.close(number); });
+}
+void System::close_all() {
+  trapped([&] { files_.close_all(); });
+}
+
+void System::start_program(std::string_view name) {
+  for (;;) {
+    close_all();
+    present();
+    int number = backend_.start_program(name, screen_);
+    handle(Error{number, std::string(name), 0});
+  }
+}
+
+void System::end_program(int status) {
+  try {
+    files_.close_all();
+  } catch (const FileFailure&) {
+    // Ending anyway: whatever could not be committed keeps its old content.
+  }
+  present();
+  throw ProgramEnd{status};
+}
+
+void System::check_terminate() {
+  int sig = backend_.terminate_requested();
+  if (sig == 0 || terminating_) return;
+  terminating_ = true;
+  if (terminate_hook_) {
+    // Nobody may be left to answer an error screen: failures here end the
+    // program without the trap.
+    ErrorTrap trap = std::move(trap_);
+    trap_ = nullptr;
+    try {
+      terminate_hook_();
+    } catch (const FatalError&) {
+    } catch (const FileFailure&) {
+    }
+    trap_ = std::move(trap);
+  }
+  files_.close_all(/*discard_output=*/true);
+  throw ProgramEnd{128 + sig};
+}
+
+}  // namespace rt
