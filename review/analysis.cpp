@@ -1,0 +1,337 @@
+#include "review/analysis.h"
+
+#include <array>
+#include <string>
+
+#include "review/scoring.h"
+#include "review/subject.h"
+
+namespace review {
+
+namespace {
+
+// The analysis programs keep their answers in file 2.
+constexpr int kFile = 2;
+
+// Colours: normal text, labels and legends, title bar and default answer.
+constexpr int kBrown = 6;
+constexpr int kCyan = 11;
+constexpr int kBlack = 0;
+
+constexpr std::string_view kBlankRun = "          ";
+constexpr std::string_view kSixBlanks = "      ";
+
+const std::string kShortLegend = std::string("[\x18] Return to previous screen    [") + "\x11\xC4\xD9" + "] Continue";
+const std::string kFullLegend =
+    std::string("[Prt Sc] Print screen    [\x18] Return to previous screen    [") + "\x11\xC4\xD9" + "] Continue";
+
+enum class Page { kReminder, kSummary, kSkills, kIncorrect };
+
+// What a key on a page asks for.
+enum class Go { kStay, kReminder, kSummary, kSkills, kIncorrect, kRestart, kToReview, kToHub };
+
+int text_length(float v) { return static_cast<int>(rt::number_text(v).size()); }
+
+class Analysis {
+ public:
+  Analysis(rt::System& sys, const Subject& subject) : sys_(sys), s_(subject) {}
+
+  [[noreturn]] void run() {
+    for (;;) {
+      start();
+      Page page = Page::kReminder;
+      for (bool restart = false; !restart;) {
+        draw(page);
+        switch (keys_of(page)) {
+          case Go::kReminder: page = Page::kReminder; break;
+          case Go::kSummary: page = Page::kSummary; break;
+          case Go::kSkills: page = Page::kSkills; break;
+          case Go::kIncorrect: page = Page::kIncorrect; break;
+          case Go::kRestart: restart = true; break;
+          case Go::kToReview: leave("REVIEW6");
+          case Go::kToHub: leave("HUB6");
+          case Go::kStay: break;
+        }
+      }
+    }
+  }
+
+ private:
+  // Every working value back to its start, so a restart reads the answers
+  // again when the summary is next drawn.
+  void start() {
+    answers_.fill(std::string());
+    loaded_ = false;
+    tally_ = Tally{};
+    priority_ = AreaValues{};
+    sys_.cls();
+    sys_.color(kBrown, kBlack);
+  }
+
+  void title_bar() {
+    sys_.cls();
+    sys_.locate(1, s_.title_col);
+    sys_.color(kBlack, kCyan);
+    sys_.print(s_.title);
+    sys_.color(kBrown, kBlack);
+  }
+
+  void load_answers() {
+    int j = 0;
+    for (const Section& sec : s_.sections) {
+      sys_.open(kFile, sec.file, rt::FileMode::kInput);
+      for (int n = 0; n < sec.skip; ++n) sys_.read_field(kFile);
+      for (int n = 0; n < sec.count; ++n) answers_[static_cast<std::size_t>(j++)] = sys_.read_field(kFile);
+      sys_.close(kFile);
+    }
+  }
+
+  void draw(Page page) {
+    switch (page) {
+      case Page::kReminder: draw_reminder(); break;
+      case Page::kSummary: draw_summary(); break;
+      case Page::kSkills: draw_skills(); break;
+      case Page::kIncorrect: draw_incorrect(); break;
+    }
+  }
+
+  void draw_reminder() {
+    title_bar();
+    const auto& row = s_.reminder_rows;
+    const int col = s_.reminder_col;
+    const auto label = [&](int r, std::string_view text) {
+      sys_.locate(r, col);
+      sys_.color(kCyan, kBlack);
+      sys_.print(text);
+      sys_.color(kBrown, kBlack);
+    };
+    const auto line = [&](int r, std::string_view text) {
+      sys_.locate(r, col);
+      sys_.print(text, true);
+    };
+    label(row[0], "REMEMBER: ");
+    sys_.print("Record your weak areas in the", true);
+    line(row[1], "User's Manual skill charts.  Start your");
+    line(row[2], "skill building with the skill area labeled");
+    line(row[3], "priority 1.");
+    label(row[4], "NOTE: ");
+    sys_.print("If you skipped any questions the", true);
+    line(row[5], "total right and wrong will be less than");
+    line(row[6], "the number of questions.");
+  }
+
+  void draw_summary() {
+    title_bar();
+    if (!loaded_) {
+      load_answers();
+      loaded_ = true;
+    }
+    sys_.locate(5, 22);
+    sys_.color(kBrown, kBlack);
+    sys_.print("TOTAL    RIGHT    WRONG    SAT SCORE", true);
+    tally_ = score_answers(s_, answers_);
+    // Right-aligned under the words: last digits in columns 25, 34, 43, 53.
+    const auto n = static_cast<float>(s_.questions);
+    const auto r = static_cast<float>(tally_.right);
+    const auto w = static_cast<float>(tally_.wrong);
+    const auto score = static_cast<float>(tally_.scaled);
+    sys_.locate(8, 23);
+    sys_.print_number(n);
+    sys_.print(kSixBlanks);
+    sys_.locate(8, 35 - text_length(r));
+    sys_.print_number(r);
+    sys_.print(kSixBlanks);
+    sys_.locate(8, 44 - text_length(w));
+    sys_.print_number(w);
+    sys_.print(kSixBlanks);
+    sys_.locate(8, 54 - text_length(score));
+    sys_.print_number(score, true);
+  }
+
+  void draw_skills() {
+    title_bar();
+    sys_.locate(2, 20);
+    sys_.color(kBrown, kBlack);
+    sys_.print("SKILL AREAS         PRIORITY TOTAL RIGHT", true);
+    priority_ = rank_areas(s_, tally_.area_total, tally_.area_right);
+    int headings = 0;
+    for (int k = 1; k <= s_.areas; ++k) {
+      const auto a = static_cast<std::size_t>(k);
+      const std::string_view heading = s_.headings[a - 1];
+      if (!heading.empty()) {
+        // Always 40 wide, columns 20-59.
+        sys_.locate(k + headings + 2, 20);
+        sys_.color(kCyan, kBlack);
+        sys_.print(s_.headings_as_rules ? std::string_view("-") : heading);
+        sys_.print(std::string(40 - heading.size(), '-'));
+        ++headings;
+      }
+      sys_.color(kBrown, kBlack);
+      const int row = k + headings + 2;
+      const auto total = static_cast<float>(tally_.area_total[a]);
+      const auto right = static_cast<float>(tally_.area_right[a]);
+      sys_.locate(row, 20);
+      sys_.print(s_.area_names[a - 1]);
+      sys_.locate(row, 54 - text_length(total));
+      sys_.print_number(total);
+      sys_.print("  ");
+      sys_.locate(row, 60 - text_length(right));
+      sys_.print_number(right);
+      sys_.print("  ");
+      sys_.locate(row, 46);
+      sys_.print_number(static_cast<float>(priority_[a]), true);
+    }
+  }
+
+  void draw_incorrect() {
+    title_bar();
+    sys_.locate(3, 25);
+    sys_.color(kBrown, kBlack);
+    sys_.print("QUESTIONS ANSWERED INCORRECTLY");
+    int row = 5;
+    int first = 1;  // analysis number of the section's first question
+    for (std::size_t n = 0; n < s_.sections.size(); ++n) {
+      const Section& sec = s_.sections[n];
+      if (n > 0) row += 2;
+      col_ = 18;
+      sys_.locate(row, 34);
+      sys_.color(kCyan, kBlack);
+      sys_.print(sec.label);
+      sys_.color(kBrown, kBlack);
+      ++row;
+      for (int j = first; j < first + sec.count; ++j)
+        if (classify(answers_[static_cast<std::size_t>(j - 1)], key_letter(s_, j)) == Mark::kWrong)
+          place(row, j - first + 1);
+      first += sec.count;
+    }
+    row += 2;
+    sys_.color(kCyan, kBlack);
+    sys_.locate(row, 23);
+    sys_.print("Print out this screen and use the");
+    ++row;
+    sys_.locate(row, 23);
+    sys_.print("Learning Mode for further practice.");
+    sys_.color(kBrown, kBlack);
+  }
+
+  // Nine numbers a row, last digits in columns 24, 28, ... 56; the row moves
+  // on only when a number needs a new one.
+  void place(int& row, int q) {
+    col_ += 4;
+    if (col_ > 56) {
+      col_ = 22;
+      ++row;
+    }
+    const auto v = static_cast<float>(q);
+    sys_.locate(row, text_length(v) == 2 ? col_ + 1 : col_);
+    sys_.color(kBrown, kBlack);
+    sys_.print_number(v);
+  }
+
+  void legend(bool full) {
+    rt::rule_line(sys_);  // leaves colour 11 on 0 for the legend
+    if (full) {
+      sys_.locate(24, 4);
+      sys_.print(kFullLegend);
+    } else {
+      sys_.locate(24, s_.short_legend_col);
+      sys_.print(kShortLegend);
+    }
+  }
+
+  // Waits for a key with Caps Lock on. "H" would read as the up arrow (both
+  // end in code 72), so it is refused here and never returned.
+  std::string key_wait() {
+    for (;;) {
+      sys_.force_caps_lock();
+      std::string k = sys_.poll_key();
+      if (k.empty()) continue;
+      if (k == "H" || k == "h") {
+        error_tone();
+        continue;
+      }
+      sys_.color(kBrown, kBlack);
+      return k;
+    }
+  }
+
+  // True for yes. The prompt is drawn again on every pass.
+  bool quit_dialog() {
+    for (;;) {
+      sys_.locate(24, s_.quit_col);
+      sys_.color(kCyan, kBlack);
+      sys_.print(kBlankRun);
+      sys_.print(s_.quit_prompt);
+      sys_.color(kBlack, kCyan);
+      sys_.print(" N ");
+      sys_.color(kBrown, kBlack);
+      sys_.print(kBlankRun);
+      sys_.print(kBlankRun);
+      sys_.print(kBlankRun);
+      const std::string k = sys_.poll_key();
+      if (k.empty()) continue;
+      if (k == "Y" || k == "y") return true;
+      if (k == "\r" || k == "N" || k == "n") return false;
+      error_tone();
+    }
+  }
+
+  // The legend and key wait of a page until a key that means something.
+  Go keys_of(Page page) {
+    for (;;) {
+      legend(page != Page::kReminder);
+      const std::string k = key_wait();
+      const bool esc = k == rt::key::ch(rt::key::kEsc);
+      const bool up = rt::key::last_code(k) == rt::key::kUp;
+      const bool enter = k == rt::key::ch(rt::key::kEnter);
+      if (esc) {
+        if (quit_dialog()) return Go::kToHub;
+        continue;
+      }
+      switch (page) {
+        case Page::kReminder:
+          if (up) return Go::kToReview;
+          if (enter) return Go::kSummary;
+          break;
+        case Page::kSummary:
+          if (up) return Go::kRestart;
+          if (enter) return Go::kSkills;
+          break;
+        case Page::kSkills:
+          if (up) return Go::kSummary;
+          if (enter) return any_incorrect(s_, answers_) ? Go::kIncorrect : Go::kToReview;
+          break;
+        case Page::kIncorrect:
+          if (up) return Go::kSkills;
+          if (enter) return Go::kToReview;
+          break;
+      }
+      error_tone();
+    }
+  }
+
+  void error_tone() { sys_.tone(100, 0.2); }
+
+  [[noreturn]] void leave(std::string_view program) {
+    rt::one_moment_screen(sys_, 12, 21);
+    sys_.close_all();
+    sys_.start_program(program);
+  }
+
+  rt::System& sys_;
+  const Subject& s_;
+  std::array<std::string, kMaxQuestions> answers_{};
+  bool loaded_ = false;
+  Tally tally_{};
+  AreaValues priority_{};
+  int col_ = 18;  // placement of the incorrect-answer numbers
+};
+
+}  // namespace
+
+void run_analysis(rt::System& sys, const Subject& subject) {
+  Analysis analysis(sys, subject);
+  analysis.run();
+}
+
+}  // namespace review
