@@ -125,19 +125,24 @@ public:
         }
     }
 
-    // Text files may end their lines in LF or in CR LF, but not both.
+    // Text files may end their lines in LF or in CR LF, but not both. The
+    // ending most lines have is taken as the file's own, and only the first
+    // line that breaks with it is reported.
     void check_uniform_ends() {
-        std::optional<End> first;
+        int crlf = 0;
+        int lf = 0;
         for (int n = 1; n <= count(); ++n) {
-            const End e = end(n);
-            if (e == End::none) {
+            if (end(n) == End::crlf) ++crlf;
+            if (end(n) == End::lf) ++lf;
+        }
+        const End odd = crlf > lf ? End::lf : End::crlf;
+        bool reported = false;
+        for (int n = 1; n <= count(); ++n) {
+            if (end(n) == End::none) {
                 add(n, "no line end");
-            } else if (!first) {
-                first = e;
-            } else if (e != *first) {
-                add(n, std::string(e == End::crlf ? "line ends in CR LF, earlier lines in LF"
-                                                  : "line ends in LF, earlier lines in CR LF"));
-                first = e;  // report the next change, not every line after it
+            } else if (lf > 0 && crlf > 0 && end(n) == odd && !reported) {
+                add(n, odd == End::crlf ? "line ends in CR LF, most lines in LF" : "line ends in LF, most lines in CR LF");
+                reported = true;
             }
         }
     }
