@@ -40,6 +40,11 @@ class Headless::Backend final : public rt::Backend {
   }
 
   int start_program(std::string_view name, const Screen& last_screen) override {
+    for (auto& f : h_.start_failures_)
+      if (f.name == name && f.times > 0) {
+        --f.times;
+        return f.number;
+      }
     if (h_.programs_ && !h_.programs_->count(std::string(name))) return kFileNotFound;
     h_.shown_ = last_screen;
     throw ProgramStart{std::string(name)};
@@ -90,6 +95,11 @@ Headless& Headless::idle_limit(double seconds) {
 
 Headless& Headless::programs(std::set<std::string> names) {
   programs_ = std::move(names);
+  return *this;
+}
+
+Headless& Headless::fail_start(std::string name, int number, int times) {
+  start_failures_.push_back(StartFailure{std::move(name), number, times});
   return *this;
 }
 

@@ -63,6 +63,8 @@ class Headless {
   // Only these programs can be started; others fail with error 53. All
   // seven can be started unless this is called.
   Headless& programs(std::set<std::string> names);
+  // The next `times` starts of the named program fail with error number.
+  Headless& fail_start(std::string name, int number, int times = 1);
   // Delivers a request to terminate (e.g. SIGHUP) at fake time t.
   Headless& terminate_at(double t, int signal);
   // The wall clock at fake time 0, seconds since midnight (10:00:00 unless set).
@@ -101,6 +103,12 @@ class Headless {
   double last_read_ = 0;
   double idle_limit_ = 5.0;
   std::optional<std::set<std::string>> programs_;
+  struct StartFailure {
+    std::string name;
+    int number;
+    int times;
+  };
+  std::vector<StartFailure> start_failures_;
   std::optional<std::pair<double, int>> terminate_;
   double wall_ = 10 * 3600.0;
   double now_ = 0;

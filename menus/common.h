@@ -1,0 +1,23 @@
+// What the three menu programs share.
+#pragma once
+
+#include "runtime/runtime.h"
+
+namespace menus {
+
+// The error tone: a key without meaning.
+inline void error_tone(rt::System& sys) { sys.tone(100, 0.2); }
+
+// The menus' one-moment screen, shown before every program start.
+inline void one_moment(rt::System& sys) { rt::one_moment_screen(sys, 13, 26); }
+
+// The error trap of GREET6 and HUB6: "Disk Not Ready" and a retry for error
+// 71, else "Error" with the number and the end of the program. The two
+// programs differ only in small ways, given here.
+struct TrapStyle {
+  bool disk_not_ready_line_end;  // HUB6 ends the "Disk Not Ready" line
+  bool normal_colour_after;      // HUB6 returns to 6 on 0 after the prompt
+};
+rt::ErrorTrap error_trap(TrapStyle style);
+
+}  // namespace menus
