@@ -26,10 +26,13 @@ void Screen::color(int fg, int bg) {
 }
 
 void Screen::locate(int row, int col, int cursor) {
+  int old_row = row_, old_col = col_;
+  bool old_visible = cursor_visible_;
   if (row >= 1 && row <= kRows) row_ = row;
   if (col >= 1 && col <= kCols) col_ = col;
   if (cursor >= 0) cursor_visible_ = cursor != 0;
-  ++version_;
+  // A hidden cursor's moves show nothing.
+  if (cursor_visible_ != old_visible || (cursor_visible_ && (row_ != old_row || col_ != old_col))) ++version_;
 }
 
 // Moves to column 1 of the next row. Below row 24 the rows 1-24 scroll up;
@@ -43,20 +46,28 @@ void Screen::newline() {
   if (row_ == kRows) return;
   std::copy(cells_.begin() + kCols, cells_.begin() + (kRows - 1) * kCols, cells_.begin());
   std::fill(cells_.begin() + (kRows - 2) * kCols, cells_.begin() + (kRows - 1) * kCols, Cell{' ', fg_, bg_, false});
+  ++version_;
 }
 
 void Screen::put(std::uint8_t ch) {
   // A full row wraps only when the next character comes, so that text
   // ending in column 80 of row 24 does not scroll.
   if (col_ > kCols) newline();
-  cells_[index_of(row_, col_)] = Cell{ch, fg_, bg_, blink_};
+  Cell& cell = cells_[index_of(row_, col_)];
+  Cell drawn{ch, fg_, bg_, blink_};
+  // Drawing what is already there changes nothing: the clock row is
+  // redrawn on every poll, and only real changes need to reach the display.
+  if (!(cell == drawn)) {
+    cell = drawn;
+    ++version_;
+  }
   ++col_;
 }
 
 void Screen::print(std::string_view text, bool line_end) {
   for (char c : text) put(static_cast<std::uint8_t>(c));
   if (line_end) newline();
-  ++version_;
+  if (cursor_visible_) ++version_;
 }
 
 const Cell& Screen::cell(int row, int col) const {

@@ -55,8 +55,9 @@ class Screen {
   int bg() const { return bg_; }
   bool blink() const { return blink_; }
 
-  // Bumped by every change of a cell, the cursor or its visibility, so a
-  // backend can tell cheaply whether there is anything to send.
+  // Bumped by every change of a cell, of the cursor's visibility, or of
+  // the position of a visible cursor, so a backend can tell cheaply
+  // whether there is anything to send.
   std::uint64_t version() const { return version_; }
 
  private:

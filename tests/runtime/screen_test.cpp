@@ -115,6 +115,12 @@ TEST(Screen, VersionChangesWithEveryDrawing) {
   EXPECT_EQ(s.version(), v) << "a colour change alone draws nothing";
   s.print("a");
   EXPECT_NE(s.version(), v);
+  v = s.version();
+  s.locate(1, 1);
+  s.print("a");
+  EXPECT_EQ(s.version(), v) << "drawing what is there changes nothing";
+  s.locate(1, 1, 1);
+  EXPECT_NE(s.version(), v) << "the cursor shows";
 }
 
 }  // namespace
