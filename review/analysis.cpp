@@ -43,14 +43,27 @@ class Analysis {
       for (bool restart = false; !restart;) {
         draw(page);
         switch (keys_of(page)) {
-          case Go::kReminder: page = Page::kReminder; break;
-          case Go::kSummary: page = Page::kSummary; break;
-          case Go::kSkills: page = Page::kSkills; break;
-          case Go::kIncorrect: page = Page::kIncorrect; break;
-          case Go::kRestart: restart = true; break;
-          case Go::kToReview: leave("REVIEW6");
-          case Go::kToHub: leave("HUB6");
-          case Go::kStay: break;
+          case Go::kReminder:
+            page = Page::kReminder;
+            break;
+          case Go::kSummary:
+            page = Page::kSummary;
+            break;
+          case Go::kSkills:
+            page = Page::kSkills;
+            break;
+          case Go::kIncorrect:
+            page = Page::kIncorrect;
+            break;
+          case Go::kRestart:
+            restart = true;
+            break;
+          case Go::kToReview:
+            leave("REVIEW6");
+          case Go::kToHub:
+            leave("HUB6");
+          case Go::kStay:
+            break;
         }
       }
     }
@@ -88,10 +101,18 @@ class Analysis {
 
   void draw(Page page) {
     switch (page) {
-      case Page::kReminder: draw_reminder(); break;
-      case Page::kSummary: draw_summary(); break;
-      case Page::kSkills: draw_skills(); break;
-      case Page::kIncorrect: draw_incorrect(); break;
+      case Page::kReminder:
+        draw_reminder();
+        break;
+      case Page::kSummary:
+        draw_summary();
+        break;
+      case Page::kSkills:
+        draw_skills();
+        break;
+      case Page::kIncorrect:
+        draw_incorrect();
+        break;
     }
   }
 

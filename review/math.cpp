@@ -18,12 +18,13 @@ constexpr Subject kMath{
     .lowest_score = 200,
     .highest_score = 800,
     .key = "CBBBEDBBADCDBDCCCCCBDCCACCCBCECADADBCCEECDECBCCADEEADCDEBACA",
-    .codes = "020402010204110202020101011212020808050101080808080808020606060202060602030602020411050206020802020606"
-             "040306030202020601",
+    .codes =
+        "020402010204110202020101011212020808050101080808080808020606060202060602030602020411050206020802020606"
+        "040306030202020601",
     .area_names = {"1. Basic Operations", "2. Algebraic Operations", "3. Using Algebra", "4. Fractions",
                    "5. Decimals & Percents", "6. Verbal Problems", "7. Ratio & Proportion", "8. Geometry",
-                   "9. Coordinate Geometry", "10.Inequalities", "11.Data Interpretation",
-                   "12.Roots and Radicals", "", "", "", ""},
+                   "9. Coordinate Geometry", "10.Inequalities", "11.Data Interpretation", "12.Roots and Radicals", "",
+                   "", "", ""},
     // One group over all areas, shown as a rule of 40 "-".
     .headings = {" ", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""},
     .headings_as_rules = true,

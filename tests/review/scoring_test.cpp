@@ -1,4 +1,6 @@
 // Scoring and ranking of both subjects, called directly on answer tables.
+#include "review/scoring.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "review/analysis.h"
-#include "review/scoring.h"
 #include "review/subject.h"
 
 namespace review {
@@ -38,9 +39,9 @@ TEST(Classify, RightOnlyForTheExactKeyLetter) {
     Mark mark;
   };
   const std::vector<Case> cases = {
-      {"C", Mark::kRight},   {"P", Mark::kSkipped}, {"-", Mark::kSkipped}, {"c", Mark::kWrong},
-      {"p", Mark::kWrong},   {"", Mark::kWrong},    {"CC", Mark::kWrong},  {"C ", Mark::kWrong},
-      {"--", Mark::kWrong},  {"A", Mark::kWrong},   {"Z", Mark::kWrong},   {std::string(5000, 'C'), Mark::kWrong},
+      {"C", Mark::kRight},    {"P", Mark::kSkipped}, {"-", Mark::kSkipped}, {"c", Mark::kWrong},
+      {"p", Mark::kWrong},    {"", Mark::kWrong},    {"CC", Mark::kWrong},  {"C ", Mark::kWrong},
+      {"--", Mark::kWrong},   {"A", Mark::kWrong},   {"Z", Mark::kWrong},   {std::string(5000, 'C'), Mark::kWrong},
       {"\xC4", Mark::kWrong},
   };
   for (const auto& c : cases) EXPECT_EQ(classify(c.entry, "C"), c.mark) << "entry \"" << c.entry.substr(0, 8) << "\"";
@@ -92,10 +93,13 @@ TEST(ScaledScore, SameWhateverTheOrderOfTheAnswers) {
     std::vector<std::string> reversed(static_cast<std::size_t>(s.questions), "P");
     for (int i = s.questions, r = right, w = wrong; i >= 1; --i) {
       auto& e = reversed[static_cast<std::size_t>(i - 1)];
-      if (w > 0) e = other_than(key_letter(s, i)), --w;
-      else if (r > 0) e = std::string(key_letter(s, i)), --r;
+      if (w > 0)
+        e = other_than(key_letter(s, i)), --w;
+      else if (r > 0)
+        e = std::string(key_letter(s, i)), --r;
     }
-    EXPECT_EQ(score_answers(s, reversed).scaled, scaled_score(s, right, wrong)) << right << " right " << wrong << " wrong";
+    EXPECT_EQ(score_answers(s, reversed).scaled, scaled_score(s, right, wrong))
+        << right << " right " << wrong << " wrong";
   }
 }
 

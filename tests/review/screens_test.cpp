@@ -1,11 +1,10 @@
 // REVIEW61 and REVIEW62 run headless over answer files made by each test:
 // the four screens, their keys, the ways out, the reading of the records.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
@@ -49,10 +48,28 @@ struct Layout {
   int quit_end;       // last column the dialog covers
 };
 
-const Layout kMath{&review::math(), "REVIEW62", " Your Score Analysis: Math Test Two ", 22, 22,
-                   {4, 6, 8, 10, 13, 15, 17}, 18, 5, 22, 47, 79};
-const Layout kVerbal{&review::verbal(), "REVIEW61", " Your Score Analysis: Verbal Test Two ", 21, 21,
-                     {5, 7, 9, 11, 14, 16, 18}, 16, 4, 20, 45, 77};
+const Layout kMath{&review::math(),
+                   "REVIEW62",
+                   " Your Score Analysis: Math Test Two ",
+                   22,
+                   22,
+                   {4, 6, 8, 10, 13, 15, 17},
+                   18,
+                   5,
+                   22,
+                   47,
+                   79};
+const Layout kVerbal{&review::verbal(),
+                     "REVIEW61",
+                     " Your Score Analysis: Verbal Test Two ",
+                     21,
+                     21,
+                     {5, 7, 9, 11, 14, 16, 18},
+                     16,
+                     4,
+                     20,
+                     45,
+                     77};
 
 bool is_verbal(const Layout& l) { return l.subject == &review::verbal(); }
 
@@ -63,7 +80,6 @@ std::vector<int> range(int from, int to) {
   for (int i = from; i <= to; ++i) v.push_back(i);
   return v;
 }
-
 
 // Analysis-order answers of a subject: numbers 1.. right get the key letter,
 // the numbers in wrong another letter, all the rest fill.
@@ -81,9 +97,7 @@ std::string join(const Records& r) {
   return out;
 }
 
-Records slice(const Records& a, int from, int count) {
-  return Records(a.begin() + from, a.begin() + from + count);
-}
+Records slice(const Records& a, int from, int count) { return Records(a.begin() + from, a.begin() + from + count); }
 Records concat(Records a, const Records& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -175,12 +189,18 @@ Page page_of(const rt::Screen& s) {
 
 const char* page_name(Page p) {
   switch (p) {
-    case Page::kReminder: return "reminder";
-    case Page::kSummary: return "summary";
-    case Page::kSkills: return "skill areas";
-    case Page::kIncorrect: return "incorrect answers";
-    case Page::kOneMoment: return "one moment";
-    case Page::kOther: return "other";
+    case Page::kReminder:
+      return "reminder";
+    case Page::kSummary:
+      return "summary";
+    case Page::kSkills:
+      return "skill areas";
+    case Page::kIncorrect:
+      return "incorrect answers";
+    case Page::kOneMoment:
+      return "one moment";
+    case Page::kOther:
+      return "other";
   }
   return "?";
 }
@@ -259,15 +279,26 @@ TEST(Summary, RowEightRightAlignsTheCounts) {
 
 // ---- Skill areas ----
 
-const std::vector<std::string> kMathNames = {"1. Basic Operations", "2. Algebraic Operations", "3. Using Algebra",
-                                             "4. Fractions", "5. Decimals & Percents", "6. Verbal Problems",
-                                             "7. Ratio & Proportion", "8. Geometry", "9. Coordinate Geometry",
-                                             "10.Inequalities", "11.Data Interpretation", "12.Roots and Radicals"};
-const std::vector<std::string> kVerbalNames = {
-    "1. Function",      "2. Opposites",     "3. Synonyms",         "4. Defining Traits",   "5. Classification",
-    "6. Part to Whole", "7. Degree of Intensity", "8. Single-Blank", "9. Double-Blank",   "10.Antonyms",
-    "11.Main Idea",     "12.Specific Detail", "13.Drawing Inferences", "14.Word from Context", "15.Attitude/Tone",
-    "16.Literary Technique"};
+const std::vector<std::string> kMathNames = {
+    "1. Basic Operations",    "2. Algebraic Operations", "3. Using Algebra",       "4. Fractions",
+    "5. Decimals & Percents", "6. Verbal Problems",      "7. Ratio & Proportion",  "8. Geometry",
+    "9. Coordinate Geometry", "10.Inequalities",         "11.Data Interpretation", "12.Roots and Radicals"};
+const std::vector<std::string> kVerbalNames = {"1. Function",
+                                               "2. Opposites",
+                                               "3. Synonyms",
+                                               "4. Defining Traits",
+                                               "5. Classification",
+                                               "6. Part to Whole",
+                                               "7. Degree of Intensity",
+                                               "8. Single-Blank",
+                                               "9. Double-Blank",
+                                               "10.Antonyms",
+                                               "11.Main Idea",
+                                               "12.Specific Detail",
+                                               "13.Drawing Inferences",
+                                               "14.Word from Context",
+                                               "15.Attitude/Tone",
+                                               "16.Literary Technique"};
 const std::vector<int> kMathTotals = {7, 20, 3, 4, 2, 11, 0, 9, 0, 0, 2, 2};
 const std::vector<int> kVerbalTotals = {11, 0, 3, 4, 1, 0, 1, 9, 6, 25, 5, 8, 8, 2, 2, 0};
 const std::vector<int> kMathUnanswered = {4, 1, 6, 5, 7, 2, 10, 3, 11, 12, 8, 9};
@@ -302,12 +333,11 @@ TEST(SkillAreas, RowsHeadingsAndPrioritiesOfBothPrograms) {
     const auto& names = verbal ? kVerbalNames : kMathNames;
     const auto& totals = verbal ? kVerbalTotals : kMathTotals;
     // Heading rows: the row and its text, a rule of "-" to column 59.
-    const std::map<int, std::string> headings =
-        verbal ? std::map<int, std::string>{{3, "Analogies"},
-                                            {11, "Sentence Completion"},
-                                            {14, "Vocabulary"},
-                                            {16, "Reading Comprehension"}}
-               : std::map<int, std::string>{{3, ""}};
+    const std::map<int, std::string> headings = verbal ? std::map<int, std::string>{{3, "Analogies"},
+                                                                                    {11, "Sentence Completion"},
+                                                                                    {14, "Vocabulary"},
+                                                                                    {16, "Reading Comprehension"}}
+                                                       : std::map<int, std::string>{{3, ""}};
     Expected e = framed(*c.l);
     e.at(2, 20, "SKILL AREAS         PRIORITY TOTAL RIGHT");
     for (const auto& [row, text] : headings) e.at(row, 20, text + std::string(40 - text.size(), '-'));
@@ -427,7 +457,7 @@ struct Session {
 TEST(Keys, EnterGoesForwardAndTheUpArrowBack) {
   struct Case {
     std::vector<std::string> keys;
-    Page page;                // where the program waits, or kOneMoment
+    Page page;                 // where the program waits, or kOneMoment
     const char* started = "";  // the program it started
   };
   const std::vector<Case> cases = {
@@ -475,8 +505,8 @@ TEST(Keys, WithNothingAnsweredIncorrectlyEnterOnTheSkillAreasLeaves) {
 }
 
 TEST(Keys, HAndOtherKeysGiveOnlyTheErrorTone) {
-  const std::vector<std::string> meaningless = {"H", "h", "X", "1", " ", "\t", rt::key::kLeftKey, rt::key::kDownKey,
-                                                rt::key::extended(rt::key::kF1)};
+  const std::vector<std::string> meaningless = {
+      "H", "h", "X", "1", " ", "\t", rt::key::kLeftKey, rt::key::kDownKey, rt::key::extended(rt::key::kF1)};
   for (const Layout* l : {&kMath, &kVerbal}) {
     for (Page p : kPages) {
       Session s(*l);
@@ -621,7 +651,8 @@ TEST(Reading, AnswersAreReadOnceAndAgainAfterARestart) {
   testutil::TempDir dir;
   testutil::write_file(dir / "T6B", join(repeat(65, "-")));
   // Section 1 of T6A: first 10 right, then 20 right.
-  FileServer t6a(dir / "T6A", {join(verbal_files(answers(kVerbal, 10)).t6a), join(verbal_files(answers(kVerbal, 20)).t6a)});
+  FileServer t6a(dir / "T6A",
+                 {join(verbal_files(answers(kVerbal, 10)).t6a), join(verbal_files(answers(kVerbal, 20)).t6a)});
   rt::Headless h(dir.path());
   // Summary, skill areas, back to the summary, restart, summary again.
   h.key(kEnter).key(kEnter).key(kUp).key(kUp).key(kEnter);
@@ -648,10 +679,12 @@ TEST(Reading, EachRecordFeedsItsSectionAndQuestion) {
     int number;
   };
   const std::vector<Case> cases = {
-      {&kMath, "T6A", 46, "SECTION 2", 1},   {&kMath, "T6A", 80, "SECTION 2", 35}, {&kMath, "T6B", 41, "SECTION 5", 1},
-      {&kMath, "T6B", 65, "SECTION 5", 25},  {&kMath, "T6A", 45, "", 0},           {&kMath, "T6B", 40, "", 0},
-      {&kVerbal, "T6A", 1, "SECTION 1", 1},  {&kVerbal, "T6A", 45, "SECTION 1", 45}, {&kVerbal, "T6B", 1, "SECTION 4", 1},
-      {&kVerbal, "T6B", 40, "SECTION 4", 40}, {&kVerbal, "T6A", 46, "", 0},         {&kVerbal, "T6B", 41, "", 0},
+      {&kMath, "T6A", 46, "SECTION 2", 1},  {&kMath, "T6A", 80, "SECTION 2", 35},
+      {&kMath, "T6B", 41, "SECTION 5", 1},  {&kMath, "T6B", 65, "SECTION 5", 25},
+      {&kMath, "T6A", 45, "", 0},           {&kMath, "T6B", 40, "", 0},
+      {&kVerbal, "T6A", 1, "SECTION 1", 1}, {&kVerbal, "T6A", 45, "SECTION 1", 45},
+      {&kVerbal, "T6B", 1, "SECTION 4", 1}, {&kVerbal, "T6B", 40, "SECTION 4", 40},
+      {&kVerbal, "T6A", 46, "", 0},         {&kVerbal, "T6B", 41, "", 0},
   };
   for (const auto& c : cases) {
     testutil::TempDir dir;
@@ -672,7 +705,9 @@ TEST(Reading, EachRecordFeedsItsSectionAndQuestion) {
     const int label_row = second ? 8 : 5;
     EXPECT_EQ(h.screen().text_at(label_row, 34, 9), c.label) << what;
     const std::string digits = std::to_string(c.number);
-    EXPECT_EQ(h.screen().text_at(label_row + 1, 25 - static_cast<int>(digits.size()), static_cast<int>(digits.size())), digits) << what;
+    EXPECT_EQ(h.screen().text_at(label_row + 1, 25 - static_cast<int>(digits.size()), static_cast<int>(digits.size())),
+              digits)
+        << what;
   }
 }
 
@@ -750,15 +785,15 @@ TEST(BadInput, MissingOrShortFilesEndWithThePlatformsReport) {
 TEST(BadInput, OddRecordsAreWrongUnlessTheyEqualTheKey) {
   // Verbal key: A D B E C A C A ... ; only the exact capital is right.
   Records a = answers(kVerbal, 0);
-  a[0] = "a";                       // 1: lower-case key letter
-  a[1] = "";                        // 2: empty line
-  a[2] = std::string(6000, 'B');    // 3: a line longer than any record
-  a[3] = "E";                       // 4: right
-  a[4] = "p";                       // 5: lower-case passed mark
-  a[5] = "P";                       // 6: passed
-  a[6] = "--";                      // 7
-  a[7] = "\xC4\xC4";                // 8: not text at all
-  a[45] = "d";                      // section 4 question 1
+  a[0] = "a";                     // 1: lower-case key letter
+  a[1] = "";                      // 2: empty line
+  a[2] = std::string(6000, 'B');  // 3: a line longer than any record
+  a[3] = "E";                     // 4: right
+  a[4] = "p";                     // 5: lower-case passed mark
+  a[5] = "P";                     // 6: passed
+  a[6] = "--";                    // 7
+  a[7] = "\xC4\xC4";              // 8: not text at all
+  a[45] = "d";                    // section 4 question 1
   testutil::TempDir dir;
   write(dir, verbal_files(a));
   rt::Headless h(dir.path());
