@@ -24,10 +24,10 @@ inline constexpr int lines_per_page = 9;
 
 // The only choice lines a quantitative comparison may have, A to D; its E is empty.
 inline constexpr std::array<std::string_view, 4> comparison_choices{
-    "(A) The quantity in Column A is greater.",
-    "(B) The quantity in Column B is greater.",
-    "(C) The two quantities are equal.",
-    "(D) The relationship cannot be determined from the information given.",
+    "(A) Column A is greater.",
+    "(B) Column B is greater.",
+    "(C) The two columns are equal.",
+    "(D) The facts given are not enough to decide.",
 };
 
 // A block's directions: shown before its first question, read from

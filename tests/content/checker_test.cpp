@@ -37,10 +37,10 @@ const PairData pair_6b{"6B", 65, 40, "DECBCBDCDBBCDEDDCBBCCDBBDDEACAABBBADCCDDBC
                        0, 0, {9, 5, 10, 7, 21}, 10};
 
 const std::vector<std::string> comparison_choices{
-    "(A) The quantity in Column A is greater.",
-    "(B) The quantity in Column B is greater.",
-    "(C) The two quantities are equal.",
-    "(D) The relationship cannot be determined from the information given.",
+    "(A) Column A is greater.",
+    "(B) Column B is greater.",
+    "(C) The two columns are equal.",
+    "(D) The facts given are not enough to decide.",
 };
 
 // A line of exactly n characters.
@@ -282,13 +282,11 @@ std::vector<FaultCase> fault_cases() {
         {"ChoiceEEmptyIn6BWhichHasNoComparisons", line(b, 53, 6, ""), {at(b, 53, 6) + ": choice E must begin \"(E) \""}},
 
         // Quantitative comparisons.
-        {"ComparisonChoiceReworded", line(a, 53, 2, "(A) Column A is greater."),
-         {at(a, 53, 2) + ": choice A of a quantitative comparison must be \"(A) The quantity in Column A is greater.\""}},
+        {"ComparisonChoiceReworded", line(a, 53, 2, "(A) Column A wins."),
+         {at(a, 53, 2) + ": choice A of a quantitative comparison must be \"(A) Column A is greater.\""}},
         {"ComparisonChoiceDWithTrailingPeriodMissing",
-         line(a, 72, 5, "(D) The relationship cannot be determined from the information given"),
-         {at(a, 72, 5) +
-          ": choice D of a quantitative comparison must be \"(D) The relationship cannot be determined from the "
-          "information given.\""}},
+         line(a, 72, 5, "(D) The facts given are not enough to decide"),
+         {at(a, 72, 5) + ": choice D of a quantitative comparison must be \"(D) The facts given are not enough to decide.\""}},
         {"ComparisonChoiceEFilled", line(a, 72, 6, "(E) None of these."),
          {at(a, 72, 6) + ": choice E of a quantitative comparison must be empty"}},
         {"ComparisonLeadWithoutColumnB", line(a, 60, 1, "Column A: 3 squared, compared with 9."),
