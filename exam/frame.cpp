@@ -107,8 +107,7 @@ rt::TrapAction Module::error_screen(const rt::Error& error) {
     sys_.cls();
     return rt::TrapAction::kRetry;
   }
-  print_at(sys_, 12, 12,
-           kBlank10 + "Error" + kBlank10 + kBlank10 + rt::number_print(static_cast<float>(error.number)));
+  print_at(sys_, 12, 12, kBlank10 + "Error" + kBlank10 + kBlank10 + rt::number_print(static_cast<float>(error.number)));
   continue_prompt();
   plain_key_wait();
   // The answers given so far are kept: written unless the failing

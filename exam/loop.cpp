@@ -12,9 +12,7 @@ const std::string kEnterKey(1, rt::key::kEnter);
 
 bool is_digit(const std::string& k) { return k.size() == 1 && k[0] >= '0' && k[0] <= '9'; }
 
-bool is_answer_letter(const std::string& k) {
-  return k.size() == 1 && ((k[0] >= 'A' && k[0] <= 'E') || k[0] == 'P');
-}
+bool is_answer_letter(const std::string& k) { return k.size() == 1 && ((k[0] >= 'A' && k[0] <= 'E') || k[0] == 'P'); }
 
 }  // namespace
 

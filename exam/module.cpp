@@ -41,18 +41,42 @@ void Module::run() {
   Step step = Step::kMenu;
   for (;;) {
     switch (step) {
-      case Step::kMenu: step = module_menu(); break;
-      case Step::kModeScreen: step = mode_screen(); break;
-      case Step::kSectionPass: step = section_pass(); break;
-      case Step::kSetup: step = setup(); break;
-      case Step::kSetupRetry: step = setup_from_step3(); break;
-      case Step::kAnswerWait: step = answer_wait(); break;
-      case Step::kRecord: step = record(); break;
-      case Step::kAfterAnswer: step = after_answer(); break;
-      case Step::kMoveOn: step = move_on(); break;
-      case Step::kSectionEnd: step = section_end(); break;
-      case Step::kFeedback: step = feedback(); break;
-      case Step::kRetryPrompt: step = retry_prompt(); break;
+      case Step::kMenu:
+        step = module_menu();
+        break;
+      case Step::kModeScreen:
+        step = mode_screen();
+        break;
+      case Step::kSectionPass:
+        step = section_pass();
+        break;
+      case Step::kSetup:
+        step = setup();
+        break;
+      case Step::kSetupRetry:
+        step = setup_from_step3();
+        break;
+      case Step::kAnswerWait:
+        step = answer_wait();
+        break;
+      case Step::kRecord:
+        step = record();
+        break;
+      case Step::kAfterAnswer:
+        step = after_answer();
+        break;
+      case Step::kMoveOn:
+        step = move_on();
+        break;
+      case Step::kSectionEnd:
+        step = section_end();
+        break;
+      case Step::kFeedback:
+        step = feedback();
+        break;
+      case Step::kRetryPrompt:
+        step = retry_prompt();
+        break;
     }
   }
 }

@@ -52,10 +52,10 @@ class Module {
     kMenu,
     kModeScreen,
     kSectionPass,
-    kSetup,         // question set-up from its start
-    kSetupRetry,    // question set-up from its step 3 (Learning Mode retry)
+    kSetup,       // question set-up from its start
+    kSetupRetry,  // question set-up from its step 3 (Learning Mode retry)
     kAnswerWait,
-    kRecord,        // answer recording of pending_letter_
+    kRecord,  // answer recording of pending_letter_
     kAfterAnswer,
     kMoveOn,
     kSectionEnd,
