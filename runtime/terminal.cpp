@@ -1,0 +1,766 @@
+// The terminal backend: ncursesw computes what to send for the screen, and
+// this file owns everything else about the terminal.
+//
+// ncurses writes into a memory file, never to the terminal itself; each
+// update is read back and sent in one write. That keeps the terminal modes
+// and the keyboard in this file's hands (ncurses never reads a key), and it
+// lets a program start hand the screen to the next program untouched: the
+// alternate screen is entered by the first program and left by the last
+// one, and the strings that would leave and re-enter it on the way are
+// dropped from the stream.
+#define NCURSES_NOMACROS 1
+
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend.h"
+#include "cp437.h"
+#include "errors.h"
+#include "keydecoder.h"
+#include "screen.h"
+#include "speaker.h"
+#include "system.h"
+#include "terminal_colours.h"
+
+#include <curses.h>
+
+namespace rt {
+
+namespace {
+
+// Set by a program that starts another while the alternate screen is on:
+// the next one finds the terminal already there and must not enter it again.
+constexpr const char* kHeldScreenVariable = "TREVANIC_SCREEN_HELD";
+
+// --- What the signal handlers share with the program ---------------------
+
+volatile sig_atomic_t g_terminate = 0;
+volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_suspend = 0;
+volatile sig_atomic_t g_continued = 0;
+int g_wake_fd = -1;  // write end of the self-pipe that ends a wait
+
+// For restoring the terminal where only async-signal-safe calls may run (a
+// crash, exit() from anywhere).
+volatile sig_atomic_t g_screen_active = 0;
+termios g_shell_modes{};
+char g_restore_bytes[512];
+std::size_t g_restore_length = 0;
+
+void wake() {
+  if (g_wake_fd < 0) return;
+  int saved = errno;
+  char c = 0;
+  [[maybe_unused]] ssize_t n = ::write(g_wake_fd, &c, 1);
+  errno = saved;
+}
+
+void restore_in_a_hurry() {
+  if (!g_screen_active) return;
+  g_screen_active = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
+  [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, g_restore_bytes, g_restore_length);
+}
+
+extern "C" void on_terminate(int sig) {
+  if (g_terminate == 0) g_terminate = sig;
+  wake();
+}
+extern "C" void on_resize(int) {
+  g_resized = 1;
+  wake();
+}
+extern "C" void on_suspend(int) {
+  g_suspend = 1;
+  wake();
+}
+extern "C" void on_continue(int) {
+  g_continued = 1;
+  wake();
+}
+extern "C" void on_crash(int sig) {
+  restore_in_a_hurry();
+  // The handler was reset on entry and the signal is not blocked: this
+  // ends the process as the signal would have.
+  ::raise(sig);
+}
+extern "C" void restore_at_exit() { restore_in_a_hurry(); }
+
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+// The signals held back while one program hands over to the next: one that
+// comes in between stays pending through exec and reaches the new program.
+sigset_t handover_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kTerminationSignals) sigaddset(&set, s);
+  sigaddset(&set, SIGWINCH);
+  sigaddset(&set, SIGTSTP);
+  return set;
+}
+
+void catch_signal(int sig, void (*handler)(int), int flags = 0) {
+  struct sigaction old{};
+  ::sigaction(sig, nullptr, &old);
+  // A signal ignored by whoever started us (nohup, a background job) stays
+  // ignored.
+  if (old.sa_handler == SIG_IGN) return;
+  struct sigaction sa{};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  ::sigaction(sig, &sa, nullptr);
+}
+
+// A terminfo string, or empty when the terminal has none.
+std::string capability(const char* name) {
+  char* s = ::tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  // Padding ("$<5>") is turned into delays, not sent: match without it.
+  std::string out;
+  for (const char* p = s; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+bool remove_first(std::string& data, const std::string& what) {
+  if (what.empty()) return false;
+  std::size_t at = data.find(what);
+  if (at == std::string::npos) return false;
+  data.replace(at, what.size(), "");
+  return true;
+}
+
+void remove_all(std::string& data, const std::string& what) {
+  while (remove_first(data, what)) {
+  }
+}
+
+std::filesystem::path program_folder() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe.parent_path();
+}
+
+KeyDecoder::Time steady_now() {
+  return std::chrono::duration_cast<KeyDecoder::Time>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+// --- The backend ---------------------------------------------------------
+
+class Terminal final : public Backend {
+ public:
+  explicit Terminal(std::string name) : name_(std::move(name)) {}
+  ~Terminal() override { shutdown(); }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Takes over the terminal. On failure, says why in `why`.
+  bool open(std::string& why);
+
+  void present(const Screen& screen) override;
+  std::string read_key() override;
+  void wait_for_input(double max_seconds) override;
+  double monotonic_seconds() override;
+  void sleep(double seconds) override;
+  double seconds_since_midnight() override;
+  int terminate_requested() override { return g_terminate; }
+  int start_program(std::string_view name, const Screen& last_screen) override;
+  void shutdown() override;
+  void ring_bell() override;
+
+ private:
+  void apply_program_modes();
+  void restore_shell_modes();
+  // Sends what ncurses has written since the last time.
+  void send_output();
+  void write_all(std::string_view data);
+  // Waits up to timeout (negative: no limit) for input or a signal, then
+  // takes in what came.
+  void pump(KeyDecoder::Time timeout);
+  void read_input();
+  void handle_events();
+  void resize();
+  void suspend();
+  void draw(const Screen& screen, bool everything);
+  void draw_cell(int row, int col, const Cell& cell);
+  void draw_size_message();
+  void set_cursor(int visibility);
+
+  std::string name_;
+  bool active_ = false;
+  SCREEN* curses_ = nullptr;
+  FILE* sink_ = nullptr;  // the memory file ncurses writes into
+  int sink_fd_ = -1;
+  int wake_read_fd_ = -1;
+  bool input_dead_ = false;
+
+  term::ColourMode colours_ = term::ColourMode::kNone;
+  std::array<wchar_t, 256> glyphs_{};
+  termios program_modes_{};
+
+  std::string enter_screen_;  // smcup
+  std::string leave_screen_;  // rmcup
+  std::string cursor_normal_; // cnorm
+  std::string reset_palette_; // oc: would undo the user's own palette
+  bool drop_enter_screen_ = false;
+  bool handing_over_ = false;
+
+  KeyDecoder decoder_;
+  KeyDecoder::Time started_{};
+
+  int rows_ = 0;
+  int cols_ = 0;
+  bool too_small_ = false;
+  bool message_shown_ = false;
+  Screen shown_;       // the last screen the program presented
+  bool have_shown_ = false;
+  std::array<Cell, kRows * kCols> drawn_{};  // what stdscr holds
+  bool drawn_valid_ = false;
+  int cursor_ = -1;    // curses cursor visibility, -1 unknown
+  std::filesystem::path programs_;
+};
+
+bool Terminal::open(std::string& why) {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    why = "standard input and output must be a terminal";
+    return false;
+  }
+  if (::tcgetattr(STDIN_FILENO, &g_shell_modes) != 0) {
+    why = std::string("cannot read the terminal modes: ") + std::strerror(errno);
+    return false;
+  }
+  programs_ = program_folder();
+  started_ = steady_now();
+
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    why = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  wake_read_fd_ = pipe_fds[0];
+  g_wake_fd = pipe_fds[1];
+
+  // Before ncurses starts, so that it installs no handlers of its own.
+  for (int s : kTerminationSignals) catch_signal(s, on_terminate);
+  catch_signal(SIGWINCH, on_resize);
+  catch_signal(SIGTSTP, on_suspend);
+  catch_signal(SIGCONT, on_continue);
+  for (int s : kCrashSignals) catch_signal(s, on_crash, SA_RESETHAND | SA_NODEFER);
+  sigset_t handover = handover_signals();
+  ::sigprocmask(SIG_UNBLOCK, &handover, nullptr);
+
+  sink_fd_ = ::memfd_create("trevanic-screen", MFD_CLOEXEC);
+  if (sink_fd_ < 0 || (sink_ = ::fdopen(sink_fd_, "w")) == nullptr) {
+    why = std::string("cannot make a memory file: ") + std::strerror(errno);
+    return false;
+  }
+  // ncurses cannot ask a memory file for the window size: tell it.
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows_ = ws.ws_row;
+    cols_ = ws.ws_col;
+    ::setenv("LINES", std::to_string(rows_).c_str(), 1);
+    ::setenv("COLUMNS", std::to_string(cols_).c_str(), 1);
+  }
+  curses_ = ::newterm(nullptr, sink_, stdin);
+  ::unsetenv("LINES");
+  ::unsetenv("COLUMNS");
+  if (curses_ == nullptr) {
+    const char* t = std::getenv("TERM");
+    why = std::string("cannot use this terminal (TERM=") + (t ? t : "") + ")";
+    return false;
+  }
+  if (capability("cup").empty()) {
+    ::endwin();
+    ::delscreen(curses_);
+    curses_ = nullptr;
+    why = "this terminal cannot place the cursor";
+    return false;
+  }
+  rows_ = LINES;
+  cols_ = COLS;
+  too_small_ = rows_ < kRows || cols_ < kCols;
+  ::typeahead(-1);  // never cut an update short because a key is waiting
+  ::leaveok(stdscr, TRUE);
+
+  const char* no_color = std::getenv("NO_COLOR");
+  term::ColourSupport support;
+  support.colours = ::has_colors() ? ::tigetnum("colors") : 0;
+  support.direct_rgb = ::tigetflag("RGB") > 0;
+  if (no_color) support.no_color = no_color;
+  colours_ = term::choose_colour_mode(support);
+  if (colours_ != term::ColourMode::kNone) {
+    ::start_color();
+    ::use_default_colors();  // blank space beyond the 80 x 25 stays the user's
+  }
+
+  const bool utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+  for (int c = 0; c < 256; ++c) {
+    auto u = static_cast<wchar_t>(cp437::to_unicode(static_cast<std::uint8_t>(c)));
+    glyphs_[static_cast<std::size_t>(c)] =
+        utf8 && ::wcwidth(u) == 1 ? u : static_cast<wchar_t>(cp437::to_ascii(static_cast<std::uint8_t>(c)));
+  }
+
+  enter_screen_ = capability("smcup");
+  leave_screen_ = capability("rmcup");
+  cursor_normal_ = capability("cnorm");
+  reset_palette_ = capability("oc");
+  const char* held = std::getenv(kHeldScreenVariable);
+  drop_enter_screen_ = held && std::strcmp(held, "1") == 0 && !enter_screen_.empty();
+  ::unsetenv(kHeldScreenVariable);
+
+  std::string restore = capability("sgr0") + cursor_normal_ + leave_screen_;
+  g_restore_length = std::min(restore.size(), sizeof g_restore_bytes);
+  std::memcpy(g_restore_bytes, restore.data(), g_restore_length);
+
+  apply_program_modes();
+  active_ = true;
+  g_screen_active = 1;
+  static bool at_exit_installed = false;
+  if (!at_exit_installed) {
+    std::atexit(restore_at_exit);
+    at_exit_installed = true;
+  }
+  return true;
+}
+
+void Terminal::apply_program_modes() {
+  program_modes_ = g_shell_modes;
+  // Keys one by one, unechoed, unchanged; Ctrl-C and Ctrl-\ still signal.
+  program_modes_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  program_modes_.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  program_modes_.c_cc[VMIN] = 1;
+  program_modes_.c_cc[VTIME] = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &program_modes_);
+}
+
+void Terminal::restore_shell_modes() { ::tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes); }
+
+void Terminal::send_output() {
+  off_t size = ::lseek(sink_fd_, 0, SEEK_CUR);
+  if (size <= 0) return;
+  std::string data(static_cast<std::size_t>(size), '\0');
+  ssize_t n = ::pread(sink_fd_, data.data(), data.size(), 0);
+  [[maybe_unused]] int r = ::ftruncate(sink_fd_, 0);
+  ::lseek(sink_fd_, 0, SEEK_SET);
+  if (n <= 0) return;
+  data.resize(static_cast<std::size_t>(n));
+  if (drop_enter_screen_ && remove_first(data, enter_screen_)) drop_enter_screen_ = false;
+  if (handing_over_) {
+    remove_first(data, leave_screen_);
+    remove_first(data, cursor_normal_);
+  }
+  remove_all(data, reset_palette_);
+  write_all(data);
+}
+
+void Terminal::write_all(std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(STDOUT_FILENO, data.data(), data.size());
+    if (n > 0) {
+      data.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else {
+      return;  // the terminal is gone
+    }
+  }
+}
+
+void Terminal::draw_cell(int row, int col, const Cell& cell) {
+  term::Shade s = term::shade_for(colours_, cell.fg, cell.bg);
+  attr_t attrs = A_NORMAL;
+  if (s.bold) attrs |= A_BOLD;
+  if (s.reverse) attrs |= A_REVERSE;
+  if (cell.blink) attrs |= A_BLINK;
+  int pair = 0;
+  if (colours_ != term::ColourMode::kNone) pair = std::max(0, ::alloc_pair(s.fg, s.bg));
+  wchar_t text[2] = {s.blank ? L' ' : glyphs_[cell.ch], L'\0'};
+  cchar_t cc;
+  ::setcchar(&cc, text, attrs, 0, &pair);
+  ::mvwadd_wch(stdscr, row, col, &cc);
+}
+
+void Terminal::draw(const Screen& screen, bool everything) {
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c) {
+      const Cell& cell = screen.cell(r, c);
+      Cell& was = drawn_[static_cast<std::size_t>((r - 1) * kCols + (c - 1))];
+      if (everything || !(cell == was)) {
+        draw_cell(r - 1, c - 1, cell);
+        was = cell;
+      }
+    }
+  drawn_valid_ = true;
+  if (screen.cursor_visible()) {
+    ::wmove(stdscr, screen.cursor_row() - 1, std::min(screen.cursor_col(), kCols) - 1);
+    ::leaveok(stdscr, FALSE);
+  } else {
+    ::leaveok(stdscr, TRUE);
+  }
+  if (!screen.cursor_visible()) set_cursor(0);
+  ::wnoutrefresh(stdscr);
+  ::doupdate();
+  if (screen.cursor_visible()) set_cursor(1);
+  send_output();
+}
+
+void Terminal::set_cursor(int visibility) {
+  if (cursor_ == visibility) return;
+  ::curs_set(visibility);
+  cursor_ = visibility;
+}
+
+void Terminal::present(const Screen& screen) {
+  if (!active_) return;
+  shown_ = screen;
+  have_shown_ = true;
+  if (too_small_) {
+    // The size message stays until the window grows.
+    if (!message_shown_) draw_size_message();
+    return;
+  }
+  draw(screen, !drawn_valid_);
+}
+
+void Terminal::draw_size_message() {
+  ::werase(stdscr);
+  const std::string sentences[] = {
+      "This program needs a terminal of at least " + std::to_string(kCols) + " x " + std::to_string(kRows) + ".",
+      "This one is " + std::to_string(cols_) + " x " + std::to_string(rows_) + ".",
+      "Please make the window larger.",
+  };
+  int row = 0;
+  for (const std::string& sentence : sentences) {
+    // Word by word, so that a narrow window still shows whole words.
+    std::string line;
+    std::size_t at = 0;
+    auto flush_line = [&] {
+      if (row < rows_) ::mvwaddnstr(stdscr, row, 0, line.c_str(), cols_);
+      ++row;
+      line.clear();
+    };
+    while (at < sentence.size()) {
+      std::size_t end = sentence.find(' ', at);
+      if (end == std::string::npos) end = sentence.size();
+      std::string word = sentence.substr(at, end - at);
+      if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > cols_) flush_line();
+      if (!line.empty()) line += ' ';
+      line += word;
+      at = end + 1;
+    }
+    if (!line.empty()) flush_line();
+  }
+  drawn_valid_ = false;
+  message_shown_ = true;
+  ::leaveok(stdscr, TRUE);
+  set_cursor(0);
+  ::wnoutrefresh(stdscr);
+  ::doupdate();
+  send_output();
+}
+
+void Terminal::resize() {
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+  rows_ = ws.ws_row;
+  cols_ = ws.ws_col;
+  ::resize_term(rows_, cols_);
+  // What the terminal shows after a resize is its own affair: start over.
+  ::clearok(curscr, TRUE);
+  ::werase(stdscr);
+  drawn_valid_ = false;
+  message_shown_ = false;
+  too_small_ = rows_ < kRows || cols_ < kCols;
+  if (too_small_)
+    draw_size_message();
+  else if (have_shown_)
+    draw(shown_, true);
+}
+
+void Terminal::suspend() {
+  ::endwin();
+  send_output();
+  restore_shell_modes();
+  g_screen_active = 0;
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(SIGTSTP, &dfl, nullptr);
+  ::raise(SIGTSTP);  // stops here until the shell continues us
+  catch_signal(SIGTSTP, on_suspend);
+  g_continued = 0;
+  apply_program_modes();
+  g_screen_active = 1;
+  g_resized = 1;  // the window may have changed meanwhile; this redraws all
+}
+
+void Terminal::handle_events() {
+  if (!active_) return;
+  if (g_suspend) {
+    g_suspend = 0;
+    suspend();
+  }
+  if (g_continued) {
+    // Stopped and continued from outside: whoever ran meanwhile may have
+    // changed the modes and the screen.
+    g_continued = 0;
+    apply_program_modes();
+    g_resized = 1;
+  }
+  if (g_resized) {
+    g_resized = 0;
+    resize();
+  }
+}
+
+void Terminal::read_input() {
+  char buf[4096];
+  ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  if (n > 0) {
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), steady_now());
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    // The terminal is gone (hung up, closed): as if it had said so.
+    input_dead_ = true;
+    if (g_terminate == 0) g_terminate = SIGHUP;
+  }
+}
+
+void Terminal::pump(KeyDecoder::Time timeout) {
+  pollfd fds[2] = {{wake_read_fd_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  nfds_t count = input_dead_ ? 1 : 2;
+  timespec ts{};
+  timespec* limit = nullptr;
+  if (timeout.count() >= 0) {
+    ts.tv_sec = static_cast<time_t>(timeout.count() / 1000000000);
+    ts.tv_nsec = static_cast<long>(timeout.count() % 1000000000);
+    limit = &ts;
+  }
+  int ready = ::ppoll(fds, count, limit, nullptr);
+  if (ready > 0) {
+    if (fds[0].revents & POLLIN) {
+      char drain[64];
+      while (::read(wake_read_fd_, drain, sizeof drain) > 0) {
+      }
+    }
+    if (count > 1 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) read_input();
+  }
+  handle_events();
+}
+
+std::string Terminal::read_key() {
+  if (!active_) return {};
+  pump(KeyDecoder::Time{0});
+  if (too_small_) {
+    // Keys typed at a program the user cannot see are not taken.
+    decoder_.forget();
+    return {};
+  }
+  return decoder_.next(steady_now());
+}
+
+void Terminal::wait_for_input(double max_seconds) {
+  if (!active_ || decoder_.ready() || g_terminate) return;
+  KeyDecoder::Time now = steady_now();
+  auto timeout = std::chrono::duration_cast<KeyDecoder::Time>(std::chrono::duration<double>(max_seconds));
+  if (auto d = decoder_.deadline()) timeout = std::min(timeout, std::max(KeyDecoder::Time{0}, *d - now));
+  pump(timeout);
+}
+
+void Terminal::sleep(double seconds) {
+  KeyDecoder::Time end =
+      steady_now() + std::chrono::duration_cast<KeyDecoder::Time>(std::chrono::duration<double>(seconds));
+  // Keys typed meanwhile are taken in with the time they came.
+  for (;;) {
+    KeyDecoder::Time now = steady_now();
+    if (now >= end || g_terminate) return;
+    if (active_)
+      pump(end - now);
+    else
+      ::usleep(static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(end - now).count()));
+  }
+}
+
+double Terminal::monotonic_seconds() {
+  // From the program's start, so that single-precision values stay exact
+  // to well below a tick for days.
+  return std::chrono::duration<double>(steady_now() - started_).count();
+}
+
+double Terminal::seconds_since_midnight() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm local{};
+  ::localtime_r(&ts.tv_sec, &local);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void Terminal::ring_bell() {
+  if (!active_) return;
+  ::beep();
+  send_output();
+}
+
+int Terminal::start_program(std::string_view name, const Screen& last_screen) {
+  if (name.empty() || name.find('/') != std::string_view::npos || programs_.empty()) return kFileNotFound;
+  std::filesystem::path path = programs_ / std::string(name);
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return error_number_for_errno(errno);
+  if (!S_ISREG(st.st_mode)) return kFileNotFound;
+  if (::access(path.c_str(), X_OK) != 0) return error_number_for_errno(errno);
+
+  present(last_screen);
+  sigset_t held = handover_signals();
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &held, &before);
+  // A request to end that came before the block goes on to the next one.
+  if (g_terminate) ::kill(::getpid(), g_terminate);
+
+  // The true modes go back first, so that the next program saves them as
+  // the shell's. The screen itself stays: neither left nor cleared.
+  handing_over_ = true;
+  ::endwin();
+  send_output();
+  handing_over_ = false;
+  restore_shell_modes();
+  g_screen_active = 0;
+  bool held_screen = !enter_screen_.empty();
+  if (held_screen) ::setenv(kHeldScreenVariable, "1", 1);
+  std::fflush(nullptr);
+
+  std::string program(name);
+  char* argv[] = {program.data(), nullptr};
+  ::execv(path.c_str(), argv);
+  int err = errno;
+
+  // Still here: take the terminal back as it was.
+  ::unsetenv(kHeldScreenVariable);
+  apply_program_modes();
+  g_screen_active = 1;
+  drop_enter_screen_ = held_screen;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  ::clearok(curscr, TRUE);
+  drawn_valid_ = false;
+  cursor_ = -1;
+  if (too_small_)
+    draw_size_message();
+  else
+    draw(last_screen, true);
+  return error_number_for_errno(err);
+}
+
+void Terminal::shutdown() {
+  if (!active_) return;
+  active_ = false;
+  ::endwin();
+  send_output();
+  restore_shell_modes();
+  g_screen_active = 0;
+  ::delscreen(curses_);
+  curses_ = nullptr;
+  std::fclose(sink_);
+  sink_ = nullptr;
+  sink_fd_ = -1;
+}
+
+}  // namespace
+
+int run_in_terminal(const char* name, int argc, char** argv, const std::function<void(System&)>& program) {
+  (void)argc;
+  (void)argv;
+  std::setlocale(LC_ALL, "");
+  // Numbers are printed and read the PC's way in every locale.
+  std::setlocale(LC_NUMERIC, "C");
+
+  Terminal terminal(name);
+  std::string why;
+  if (!terminal.open(why)) {
+    terminal.shutdown();
+    std::fprintf(stderr, "%s: %s\n", name, why.c_str());
+    return 2;
+  }
+  BellSpeaker speaker([&terminal] { terminal.ring_bell(); }, [&terminal](double s) { terminal.sleep(s); });
+
+  int status = 0;
+  std::string report;
+  try {
+    System sys(name, terminal, speaker, ".");
+    try {
+      program(sys);
+      sys.end_program(0);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  } catch (const FatalError& fatal) {
+    report = fatal.error.describe();
+    status = 2;
+  } catch (const ProgramStart& start) {
+    report = "cannot start " + start.program;
+    status = 2;
+  } catch (const std::exception& e) {
+    report = std::string("internal error: ") + e.what();
+    status = 3;
+  }
+  terminal.shutdown();
+  if (!report.empty()) std::fprintf(stderr, "%s: %s\n", name, report.c_str());
+
+  int sig = terminal.terminate_requested();
+  if (sig != 0 && report.empty()) {
+    std::fflush(nullptr);
+    // Ended by a signal: tell the parent so (a shell stops a script on
+    // Ctrl-C only then), but without the core dump of SIGQUIT.
+    if (sig != SIGQUIT) {
+      ::signal(sig, SIG_DFL);
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, sig);
+      ::sigprocmask(SIG_UNBLOCK, &one, nullptr);
+      ::raise(sig);
+    }
+    return 128 + sig;
+  }
+  return status;
+}
+
+}  // namespace rt
