@@ -1,0 +1,147 @@
+// The road to the math analysis and back, in a real terminal: HUB6, [C],
+// REVIEW6, [B], the four screens of REVIEW62 over answer files made here,
+// then Esc and Y back to HUB6.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/vtdriver.h"
+#include "review/analysis.h"
+#include "review/scoring.h"
+#include "review/subject.h"
+#include "support/testutil.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::filesystem::path program_dir() {
+  if (const char* dir = std::getenv("TREVANIC_PROGRAM_DIR")) return dir;
+  return TREVANIC_PROGRAM_DIR_BUILT;
+}
+
+// The screen glyphs as the terminal shows them.
+const std::string kRule = [] {
+  std::string r;
+  for (int i = 0; i < 80; ++i) r += "\u2500";
+  return r;
+}();
+const std::string kShortLegend = "[\u2191] Return to previous screen    [\u25C4\u2500\u2518] Continue";
+const std::string kFullLegend =
+    "[Prt Sc] Print screen    [\u2191] Return to previous screen    [\u25C4\u2500\u2518] Continue";
+
+TEST(ReviewEndToEnd, MathAnalysisFromTheMainMenuAndBack) {
+  // Section 2: questions 1-20 right, 21-23 wrong, the rest unanswered.
+  // Section 5: questions 1-10 right, 11 wrong, the rest passed.
+  // 30 right, 4 wrong: 300 - 10 + 260 = 550.
+  const review::Subject& math = review::math();
+  auto record = [&](int j, bool right) {
+    const std::string key(review::key_letter(math, j));
+    return right ? key : (key == "A" ? std::string("B") : std::string("A"));
+  };
+  std::string t6a = testutil::lines(45, "-");
+  for (int q = 1; q <= 35; ++q) t6a += (q <= 23 ? record(q, q <= 20) : std::string("-")) + "\r\n";
+  std::string t6b = testutil::lines(40, "-");
+  for (int q = 1; q <= 25; ++q) t6b += (q <= 11 ? record(35 + q, q <= 10) : std::string("P")) + "\r\n";
+  testutil::TempDir work;
+  testutil::write_file(work / "T6A", t6a);
+  testutil::write_file(work / "T6B", t6b);
+
+  vt::Terminal t({(program_dir() / "HUB6").string()},
+                 vt::Options{.cwd = work.path(), .env = vt::standard_environment()});
+  ASSERT_TRUE(t.wait_for_text(12, 28, "[C]   Score Analysis")) << t.screen_text();
+  t.type("c");
+  ASSERT_TRUE(t.wait_for_text(1, 28, " Score Analysis: Test Two ")) << t.screen_text();
+  t.type("b");
+
+  // Reminder.
+  ASSERT_TRUE(t.wait_for_text(4, 22, "REMEMBER: Record your weak areas in the")) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.text_at(1, 22, 36), " Your Score Analysis: Math Test Two ");
+  EXPECT_EQ(t.text_at(17, 22, 24), "the number of questions.");
+  EXPECT_EQ(t.row_text(23), kRule);
+  EXPECT_EQ(t.text_at(24, 18, 47), kShortLegend);
+  // One colour for the title bar's background, the rule and the labels;
+  // another for the text.
+  const vt::Colour highlight = t.cell(1, 22).bg;
+  EXPECT_EQ(t.cell(23, 1).fg, highlight);
+  EXPECT_EQ(t.cell(4, 22).fg, highlight);
+  EXPECT_NE(t.cell(4, 32).fg, highlight);
+  EXPECT_EQ(t.cell(4, 32).fg, t.cell(6, 22).fg);
+
+  // Summary.
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(5, 22, "TOTAL    RIGHT    WRONG    SAT SCORE")) << t.screen_text();
+  t.settle();
+  // Last digits in columns 25, 34, 43 and 53.
+  EXPECT_EQ(t.text_at(8, 22, 36), "  60       30        4       550    ");
+  EXPECT_EQ(t.text_at(24, 4, 72), kFullLegend);
+
+  // Skill areas, back to the summary with the up arrow, and on again.
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(2, 20, "SKILL AREAS         PRIORITY TOTAL RIGHT")) << t.screen_text();
+  t.key(VTERM_KEY_UP);
+  ASSERT_TRUE(t.wait_for_text(5, 22, "TOTAL")) << t.screen_text();
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(2, 20, "SKILL AREAS")) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.text_at(3, 20, 40), std::string(40, '-'));
+  EXPECT_EQ(t.cell(3, 20).fg, highlight);
+  // Area 2 and its fixed total of 20, and the last area row.
+  EXPECT_EQ(t.text_at(5, 20, 23), "2. Algebraic Operations");
+  EXPECT_EQ(t.text_at(5, 52, 2), "20");
+  EXPECT_EQ(t.text_at(15, 20, 21), "12.Roots and Radicals");
+
+  // Questions answered incorrectly.
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(3, 25, "QUESTIONS ANSWERED INCORRECTLY")) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.text_at(5, 34, 9), "SECTION 2");
+  EXPECT_EQ(t.text_at(6, 22, 12), " 21  22  23 ");
+  EXPECT_EQ(t.text_at(8, 34, 9), "SECTION 5");
+  EXPECT_EQ(t.text_at(9, 22, 4), " 11 ");
+  EXPECT_EQ(t.text_at(11, 23, 33), "Print out this screen and use the");
+  EXPECT_EQ(t.text_at(12, 23, 35), "Learning Mode for further practice.");
+
+  // Esc, Y: back to the main menu.
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 22, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  EXPECT_EQ(t.text_at(24, 47, 3), " N ");
+  EXPECT_EQ(t.cell(24, 48).bg, highlight);
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+
+  // The answer files are only read.
+  EXPECT_EQ(testutil::read_file(work / "T6A"), t6a);
+  EXPECT_EQ(testutil::read_file(work / "T6B"), t6b);
+
+  t.key(VTERM_KEY_ESCAPE);
+  const auto status = t.wait_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(vt::same_modes(t.modes_before(), t.modes_now())) << vt::describe_modes(t.modes_now());
+}
+
+// No trap of its own: a missing answer file ends REVIEW61 with the
+// platform's one-line report once the summary reads the files.
+TEST(ReviewEndToEnd, MissingAnswerFileEndsWithThePlatformsReport) {
+  testutil::TempDir work;
+  testutil::write_file(work / "T6A", testutil::lines(80, "-"));
+  vt::Terminal t({(program_dir() / "REVIEW61").string()},
+                 vt::Options{.cwd = work.path(), .env = vt::standard_environment()});
+  ASSERT_TRUE(t.wait_for_text(5, 21, "REMEMBER: ")) << t.screen_text();
+  t.key(VTERM_KEY_ENTER);
+  const auto status = t.wait_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+  t.settle();
+  EXPECT_TRUE(t.contains("REVIEW61: error 53 (file not found): T6B")) << t.screen_text();
+  EXPECT_FALSE(t.alternate_screen());
+  EXPECT_TRUE(vt::same_modes(t.modes_before(), t.modes_now())) << vt::describe_modes(t.modes_now());
+}
+
+}  // namespace
