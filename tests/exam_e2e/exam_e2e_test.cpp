@@ -1,0 +1,235 @@
+// The test modules in a real terminal, started from HUB6 as a student
+// would: a timed run of EXAM6A, EXAM6B from section 4 into section 5, and
+// Learning Mode in EXAM6A. Each ends back at the main menu, and the answer
+// file is checked line by line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/vtdriver.h"
+#include "support/testutil.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::filesystem::path program_dir() {
+  if (const char* dir = std::getenv("TREVANIC_PROGRAM_DIR")) return dir;
+  return TREVANIC_PROGRAM_DIR_BUILT;
+}
+
+std::string repeated(const char* glyph, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += glyph;
+  return s;
+}
+
+const std::string kRule = repeated("\u2500", 80);
+const std::string kLegend =
+    "[\u2190] Last passed  [\u2192] Next passed  [\u2191] End of section  [\u25C4\u2500\u2518] Next question:";
+
+// A working folder with fresh answer files, question text files whose
+// lines name their question, and directions files: one page before the
+// first question of each pair, none elsewhere.
+struct Folder {
+  testutil::TempDir dir;
+  Folder() {
+    testutil::write_file(dir / "T6A", testutil::lines(80, "-"));
+    testutil::write_file(dir / "T6B", testutil::lines(65, "-"));
+    write_pair("6A", 80, 45, {9, 5, 7, 10, 21, 22, 23});
+    write_pair("6B", 65, 40, {9, 5, 10, 7, 21});
+  }
+  void write_pair(const std::string& code, int count, int verbal_last, const std::vector<int>& directions) {
+    for (int g = 0; g < count / 5; ++g) {
+      std::string text;
+      for (int n = 5 * g + 1; n <= 5 * g + 5; ++n) {
+        const std::string num = std::to_string(n);
+        text += "Lead of question " + num + "\r\n";
+        for (char l : std::string("ABCDE")) text += std::string("(") + l + ") choice of " + num + "\r\n";
+        text += "Hint for " + num + "\r\n";
+        for (char l : std::string("ABCDE"))
+          text +=
+              n <= verbal_last ? std::string("(") + l + ") why, for " + num + "\r\n" : "Solution of " + num + "\r\n";
+      }
+      testutil::write_file(dir / ("SAT" + code + std::to_string(g)), text);
+    }
+    for (int d : directions) {
+      const std::string content =
+          d == 9 ? "1\r\n" + testutil::lines(8, "") + "Directions of pair " + code + "\r\n" : std::string("0\r\n");
+      testutil::write_file(dir / ("MESS" + code + std::to_string(d)), content);
+    }
+  }
+  std::vector<std::string> records(const std::string& name) const {
+    const std::string all = testutil::read_file(dir / name);
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < all.size();) {
+      const std::size_t end = all.find("\r\n", at);
+      if (end == std::string::npos) {
+        out.push_back(all.substr(at) + "<no CR LF>");
+        break;
+      }
+      out.push_back(all.substr(at, end - at));
+      at = end + 2;
+    }
+    return out;
+  }
+};
+
+// From the main menu into a module's question 1, past its directions page.
+void into_question_one(vt::Terminal& t, const char* hub_key, const char* mode_key, const std::string& code) {
+  ASSERT_TRUE(t.wait_for_text(8, 28, "[A]   Sections 1 & 2")) << t.screen_text();
+  t.type(hub_key);
+  ASSERT_TRUE(t.wait_for_text(5, 25, "[A]   Take test")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(4, 16, "[A] Testing Mode (timed): You can go")) << t.screen_text();
+  t.type(mode_key);
+  ASSERT_TRUE(t.wait_for_text(20, 16, "Directions of pair " + code)) << t.screen_text();
+  EXPECT_EQ(t.text_at(24, 16, 31), "Hit any key to continue ... ...");
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 1 ")) << t.screen_text();
+}
+
+TEST(ExamEndToEnd, TimedRunOfExam6A) {
+  Folder f;
+  vt::Terminal t({(program_dir() / "HUB6").string()}, vt::Options{.cwd = f.dir.path(), .env = {}});
+  into_question_one(t, "a", "a", "6A");
+  ASSERT_TRUE(t.wait_for_text(2, 55, "MINUTES LEFT")) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.text_at(1, 55, 22), " Test Two:  Section 1 ");
+  // The time bar; its right end may already hold arrows.
+  EXPECT_EQ(t.text_at(2, 16, 20), repeated("\u2550", 20));
+  EXPECT_EQ(t.text_at(2, 51, 4), " 30 ");
+  EXPECT_EQ(t.text_at(7, 16, 18), "Lead of question 1");
+  EXPECT_EQ(t.text_at(8, 16, 15), "(A) choice of 1");
+  EXPECT_EQ(t.text_at(18, 16, 8), "(P) Pass");
+  // The colours: the header in inverse of the highlight, the lead line in
+  // the highlight, the choices in the normal colour.
+  const vt::Colour highlight = t.cell(7, 16).fg;
+  const vt::Colour normal = t.cell(8, 16).fg;
+  EXPECT_NE(highlight, normal);
+  EXPECT_EQ(t.cell(1, 56).bg, highlight);
+  EXPECT_EQ(t.cell(2, 68).fg, highlight);
+  EXPECT_EQ(t.cell(2, 55).fg, normal);
+  // The clock text and the arrows move on row 2.
+  EXPECT_TRUE(std::regex_match(t.text_at(2, 68, 8), std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
+      << t.text_at(2, 68, 8);
+  const std::string clock = t.text_at(2, 68, 8);
+  ASSERT_TRUE(t.wait_for([&](const vt::Terminal& s) { return s.text_at(2, 68, 8) != clock; }, 3000ms));
+  ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) { return s.text_at(2, 38, 1) == "\u00AB"; }, 4000ms))
+      << t.text_at(2, 16, 25);
+  EXPECT_EQ(t.cell(2, 40).fg, highlight);
+
+  // B at question 1; D, then A at question 2; P at question 3; then quit.
+  t.type("b");
+  ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+  EXPECT_EQ(t.row_text(23), kRule);
+  EXPECT_EQ(t.text_at(24, 76, 3), " 2 ");
+  EXPECT_EQ(t.cell(10, 16).fg, highlight);
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 2 ")) << t.screen_text();
+  t.type("d");
+  ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for([&](const vt::Terminal& s) { return s.cell(8, 16).fg == highlight; })) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.cell(14, 16).fg, normal) << "D lost its highlight";
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 3 ")) << t.screen_text();
+  t.type("p");
+  ASSERT_TRUE(t.wait_for([&](const vt::Terminal& s) { return s.cell(18, 16).fg == highlight; })) << t.screen_text();
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  EXPECT_EQ(t.text_at(24, 41, 3), " N ");
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+
+  std::vector<std::string> expected(80, "-");
+  expected[0] = "B";
+  expected[1] = "A";
+  expected[2] = "P";
+  EXPECT_EQ(f.records("T6A"), expected);
+  EXPECT_EQ(f.records("T6B"), std::vector<std::string>(65, "-"));
+}
+
+TEST(ExamEndToEnd, Exam6BFromSectionFourIntoSectionFive) {
+  Folder f;
+  vt::Terminal t({(program_dir() / "HUB6").string()}, vt::Options{.cwd = f.dir.path(), .env = {}});
+  into_question_one(t, "b", "a", "6B");
+  t.settle();
+  EXPECT_EQ(t.text_at(1, 55, 21), " Test Two: Section 4 ");
+  t.type("c");
+  ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+  t.key(VTERM_KEY_UP);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Leave this section [Y/N]? ")) << t.screen_text();
+  EXPECT_EQ(t.text_at(24, 42, 3), " N ");
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Go to next section [Y/N]? ")) << t.screen_text();
+  EXPECT_EQ(t.text_at(24, 42, 3), " Y ");
+  EXPECT_EQ(t.text_at(1, 21, 11), "QUESTION 1 ") << "asked over the question screen";
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(1, 55, " Test Two: Section 5 ")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(7, 16, "Lead of question 41")) << t.screen_text();
+  EXPECT_EQ(t.text_at(1, 21, 11), "QUESTION 1 ");
+  ASSERT_TRUE(t.wait_for_text(2, 51, " 30 MINUTES LEFT")) << t.screen_text();
+  // E is accepted everywhere in EXAM6B.
+  t.type("e");
+  ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+
+  std::vector<std::string> expected(65, "-");
+  expected[0] = "C";
+  expected[40] = "E";
+  EXPECT_EQ(f.records("T6B"), expected);
+  EXPECT_EQ(f.records("T6A"), std::vector<std::string>(80, "-"));
+}
+
+TEST(ExamEndToEnd, LearningModeInExam6A) {
+  Folder f;
+  vt::Terminal t({(program_dir() / "HUB6").string()}, vt::Options{.cwd = f.dir.path(), .env = {}});
+  into_question_one(t, "a", "b", "6A");
+  t.settle();
+  EXPECT_EQ(t.text_at(2, 51, 16), std::string(16, ' ')) << "no minutes in Learning Mode";
+  const vt::Colour highlight = t.cell(7, 16).fg;
+
+  // A wrong letter: the feedback, then the explanation of B and the hint.
+  t.type("b");
+  ASSERT_TRUE(t.wait_for_text(22, 16, "(B) Wrong.")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Hit any key to continue ... ...")) << t.screen_text();
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text(9, 16, "EXPLANATION OF INCORRECT ANSWER  B :")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Try this question again [Y/N]? ")) << t.screen_text();
+  EXPECT_EQ(t.text_at(10, 16, 14), "(B) why, for 1");
+  EXPECT_EQ(t.text_at(16, 16, 5), "HINT:");
+  EXPECT_EQ(t.text_at(17, 16, 10), "Hint for 1");
+  EXPECT_EQ(t.cell(17, 16).fg, highlight);
+  EXPECT_EQ(t.cell(9, 49).bg, highlight) << "the letter's label box";
+
+  // Y: the question again, B still highlighted; then the right letter.
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(8, 16, "(A) choice of 1")) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.cell(10, 16).fg, highlight);
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(22, 16, "(A) Correct!")) << t.screen_text();
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text(16, 16, "CORRECT ANSWER  A :")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+  EXPECT_EQ(t.text_at(17, 16, 14), "(A) why, for 1");
+
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+  std::vector<std::string> expected(80, "-");
+  expected[0] = "B";  // the first letter of the visit
+  EXPECT_EQ(f.records("T6A"), expected);
+}
+
+}  // namespace
