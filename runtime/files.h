@@ -37,7 +37,7 @@ class FileTable {
   // that the operation can be tried again.
   void open(int number, std::string_view name, FileMode mode);
   bool at_end(int number);
-  // Leading blanks skipped; ends at a comma or a line end; an empty line
+  // Leading and trailing blanks dropped; ends at a comma or a line end; an empty line
   // gives an empty field. Reading at the end is error 62.
   std::string read_field(int number);
   // The whole next line without its line end (CR LF or LF).
