@@ -14,6 +14,10 @@ class Headless::Backend final : public rt::Backend {
   }
 
   std::string read_key() override {
+    if (h_.next_ >= h_.script_.size() && h_.responder_ && h_.system_) {
+      std::string k = h_.responder_(h_.system_->screen());
+      if (!k.empty()) h_.key(std::move(k));
+    }
     if (h_.next_ >= h_.script_.size() || h_.due(h_.next_) > h_.now_ + 1e-9) return {};
     if (h_.system_) h_.at_keys_.push_back(h_.system_->screen());
     h_.last_read_ = h_.now_;
@@ -85,6 +89,11 @@ Headless& Headless::keys(std::string_view chars) {
 
 Headless& Headless::key_at(std::string k, double t) {
   script_.push_back(Scripted{std::move(k), 0, t});
+  return *this;
+}
+
+Headless& Headless::respond(std::function<std::string(const Screen&)> responder) {
+  responder_ = std::move(responder);
   return *this;
 }
 

@@ -57,6 +57,10 @@ class Headless {
   Headless& keys(std::string_view chars);
   // Adds a key that arrives at fake time t (seconds since the start).
   Headless& key_at(std::string k, double t);
+  // When the script has run out, asks responder for the next key, with the
+  // screen as the program has drawn it; an empty answer lets a tick pass.
+  // A test can so drive a program by what it shows.
+  Headless& respond(std::function<std::string(const Screen&)> responder);
   // How long (fake seconds) the program may wait for a key after the
   // script ran out before run() stops it as idle; 5 s unless set.
   Headless& idle_limit(double seconds);
@@ -102,6 +106,7 @@ class Headless {
   std::size_t next_ = 0;
   double last_read_ = 0;
   double idle_limit_ = 5.0;
+  std::function<std::string(const Screen&)> responder_;
   std::optional<std::set<std::string>> programs_;
   struct StartFailure {
     std::string name;

@@ -200,3 +200,28 @@ TEST(System, TonesLastTheirLengthAndAreRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(System, ResponderDrivesAProgramByWhatItShows) {
+  rt::Headless h;
+  int asked = 0;
+  h.respond([&](const rt::Screen& s) -> std::string {
+    ++asked;
+    if (s.text_at(1, 1, 5) == "Ready") return "y";
+    return "";
+  });
+  std::string got;
+  auto out = h.run([&](rt::System& sys) {
+    sys.wait_key();  // nothing comes before the prompt is drawn
+  });
+  EXPECT_EQ(out.kind, rt::Outcome::Kind::kIdle);
+  h.run([&](rt::System& sys) {
+    sys.print("Ready");
+    got = sys.wait_key();
+  });
+  EXPECT_EQ(got, "y");
+  EXPECT_GT(asked, 1);
+}
+
+}  // namespace
