@@ -345,7 +345,9 @@ bool Terminal::open(std::string& why) {
   drop_enter_screen_ = held && std::strcmp(held, "1") == 0 && !enter_screen_.empty();
   ::unsetenv(kHeldScreenVariable);
 
-  std::string restore = capability("sgr0") + cursor_normal_ + leave_screen_;
+  // The cursor is shown after the screen is left: some terminals take its
+  // visibility back with the screen.
+  std::string restore = capability("sgr0") + leave_screen_ + cursor_normal_;
   g_restore_length = std::min(restore.size(), sizeof g_restore_bytes);
   std::memcpy(g_restore_bytes, restore.data(), g_restore_length);
 
@@ -693,6 +695,9 @@ void Terminal::shutdown() {
   active_ = false;
   ::endwin();
   send_output();
+  // Once more after leaving the alternate screen, which some terminals
+  // leave with the cursor as it was when they entered it.
+  if (!leave_screen_.empty()) write_all(cursor_normal_);
   restore_shell_modes();
   g_screen_active = 0;
   ::delscreen(curses_);

@@ -1,0 +1,167 @@
+// trevanic: prepares the user's working folder and starts GREET6 in it.
+//
+// The programs keep their answers in the current folder and read the
+// test's text files from there, so each user gets a folder of their own
+// with the bundled files in it. Files already there are kept: above all
+// the answer files, which hold the user's answers.
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: trevanic [--dir DIR]\n"
+    "Starts the Test Two practice test for the SAT.\n"
+    "\n"
+    "Your answers and the test's files are kept in a folder of your own:\n"
+    "$XDG_DATA_HOME/trevanic, or ~/.local/share/trevanic when XDG_DATA_HOME\n"
+    "is not set. The first start copies the test's files there, with the\n"
+    "answer files T6A and T6B empty; later starts keep what is there.\n"
+    "\n"
+    "  --dir DIR   keep them in DIR instead\n"
+    "  --help      show this text and end\n"
+    "  --version   show the version and end\n";
+
+// Set by one program that hands the screen to the next; never by us.
+constexpr const char* kHeldScreenVariable = "TREVANIC_SCREEN_HELD";
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "trevanic: %s\n", message.c_str());
+  return 1;
+}
+
+std::string reason(const std::error_code& ec) { return ec.message(); }
+
+fs::path default_folder(std::string& error) {
+  // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "trevanic";
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
+  }
+  if (!home || !*home) {
+    error = "cannot tell where your home folder is; name a folder with --dir DIR";
+    return {};
+  }
+  return fs::path(home) / ".local" / "share" / "trevanic";
+}
+
+// True when a file can be made in the folder (a test with a real file:
+// a read-only file system or a full quota shows only then).
+bool writable(const fs::path& folder, std::string& error) {
+  std::string probe = (folder / ".trevanic-XXXXXX").string();
+  int fd = ::mkstemp(probe.data());
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+// Copies from to a new file to, through a temporary file, so that a copy
+// cut short never leaves a half file that a later start would keep. An
+// existing `to` is never replaced.
+bool copy_new(const fs::path& from, const fs::path& to, std::string& error) {
+  std::error_code ec;
+  fs::path temp = to;
+  temp += ".new-" + std::to_string(::getpid());
+  fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    error = reason(ec);
+    fs::remove(temp, ec);
+    return false;
+  }
+  fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                  ec);
+  // A link fails where the name exists: no answer file is ever overwritten,
+  // even by a second launcher starting at the same moment.
+  int r = ::link(temp.c_str(), to.c_str());
+  int err = errno;
+  fs::remove(temp, ec);
+  if (r != 0 && err != EEXIST) {
+    error = std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path folder;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage.data(), stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("trevanic %s\n", TREVANIC_VERSION);
+      return 0;
+    }
+    if (arg == "--dir" && i + 1 < argc) {
+      folder = argv[++i];
+    } else if (arg.starts_with("--dir=")) {
+      folder = std::string(arg.substr(6));
+    } else {
+      std::fprintf(stderr, "trevanic: %s %s\n%s", arg == "--dir" ? "missing folder after" : "unknown option",
+                   argv[i], kUsage.data());
+      return 2;
+    }
+    if (folder.empty()) return fail("--dir needs a folder");
+  }
+
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fail("cannot find where trevanic is installed: " + reason(ec));
+  fs::path programs = exe.parent_path();
+  fs::path data = (programs / TREVANIC_DATA_FROM_BIN).lexically_normal();
+  if (!fs::is_regular_file(data / "T6A") || !fs::is_regular_file(data / "T6B"))
+    return fail("the test's files are missing; looked for them in " + data.string());
+
+  std::string error;
+  if (folder.empty()) {
+    folder = default_folder(error);
+    if (folder.empty()) return fail(error);
+  }
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder)) {
+    return fail("cannot make the folder " + folder.string() + ": " +
+                (ec ? reason(ec) : std::string("a file of that name is in the way")));
+  }
+  if (!writable(folder, error)) return fail("cannot write in the folder " + folder.string() + ": " + error);
+
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(data, ec))
+    if (entry.is_regular_file() && entry.path().filename().string().front() != '.') files.push_back(entry.path());
+  if (ec) return fail("cannot read the test's files in " + data.string() + ": " + reason(ec));
+  std::sort(files.begin(), files.end());
+  for (const fs::path& from : files) {
+    fs::path to = folder / from.filename();
+    if (fs::exists(fs::symlink_status(to))) continue;
+    if (!copy_new(from, to, error)) return fail("cannot copy " + from.filename().string() + " to " + folder.string() + ": " + error);
+  }
+
+  if (::chdir(folder.c_str()) != 0) return fail("cannot enter the folder " + folder.string() + ": " + std::strerror(errno));
+  ::unsetenv(kHeldScreenVariable);
+  fs::path greet = programs / "GREET6";
+  char name[] = "GREET6";
+  char* args[] = {name, nullptr};
+  ::execv(greet.c_str(), args);
+  return fail("cannot start " + greet.string() + ": " + std::strerror(errno));
+}
