@@ -20,7 +20,7 @@ inline std::filesystem::path probe() { return TREVANIC_PROBE; }
 
 inline std::filesystem::path source_dir() {
   const char* dir = std::getenv("TREVANIC_SOURCE_DIR");
-  return dir ? std::filesystem::path(dir) : std::filesystem::path();
+  return dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(TREVANIC_SOURCE);
 }
 
 // An answer file of n records, each "-" unless given.
