@@ -1,6 +1,8 @@
 // Long runs, failing answer files, failing program starts and requests to
 // terminate.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <csignal>
 #include <cstdint>
@@ -208,6 +210,54 @@ TEST(Terminate, DuringTheErrorScreenOfAMissingTextTheAnswersAreSaved) {
   EXPECT_EQ(out.status, 128 + SIGHUP);
   const auto answers = run.answers();
   for (int q = 0; q < 5; ++q) EXPECT_EQ(answers.at(q), "D") << q;
+  EXPECT_EQ(answers.at(5), "-");
+}
+
+// A socket where a text file should be: opening it fails as a device that
+// does not answer, which the module reports as a drive that is not ready.
+class SocketFile {
+ public:
+  explicit SocketFile(const std::filesystem::path& path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~SocketFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SocketFile(const SocketFile&) = delete;
+  SocketFile& operator=(const SocketFile&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
+TEST(DiskNotReady, RetriedAfterEachKeyAndTheQuitDialogStillSaves) {
+  ExamRun run(exam::pair_6a());
+  std::filesystem::remove(run.group_path(1));
+  SocketFile socket(run.group_path(1));
+  ASSERT_TRUE(socket.ok());
+  run.testing();
+  for (int q = 0; q < 5; ++q) run.h().key("B").key(kEnter);
+  // Two retries that fail again, then Esc and Y at the third screen.
+  run.h().key(" ").key(" ").key(kEsc).key("y");
+  const rt::Outcome out = run.run();
+  EXPECT_EQ(out.started, "HUB6");
+  const auto& at = run.h().screens_at_keys();
+  ASSERT_EQ(at.size(), 16u);
+  for (std::size_t i : {12u, 13u, 14u}) {
+    EXPECT_EQ(trimmed(at[i], 12), std::string(25, ' ') + "Disk Not Ready") << i;
+    EXPECT_EQ(at[i].text_at(23, 1, 80), std::string(80, '\xC4')) << i;
+    EXPECT_EQ(trimmed(at[i], 24), std::string(15, ' ') + "Hit any key to continue ... ...") << i;
+    EXPECT_EQ(trimmed(at[i], 1), "") << i;
+  }
+  EXPECT_EQ(at[15].text_at(24, 16, 25), "Quit to main menu [Y/N]? ");
+  const auto answers = run.answers();
+  for (int q = 0; q < 5; ++q) EXPECT_EQ(answers.at(q), "B") << q;
   EXPECT_EQ(answers.at(5), "-");
 }
 
