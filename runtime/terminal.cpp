@@ -232,6 +232,13 @@ class Terminal final : public Backend {
 
   term::ColourMode colours_ = term::ColourMode::kNone;
   std::array<wchar_t, 256> glyphs_{};
+  // How each pair of model colours (fg * 16 + bg) is drawn.
+  struct Look {
+    attr_t attrs = A_NORMAL;
+    bool blank = false;
+    int pair = -1;  // colour pair, -1 not yet made
+  };
+  std::array<Look, 256> looks_{};
   termios program_modes_{};
 
   std::string enter_screen_;  // smcup
@@ -330,6 +337,15 @@ bool Terminal::open(std::string& why) {
     ::use_default_colors();  // blank space beyond the 80 x 25 stays the user's
   }
 
+  for (int fg = 0; fg < 16; ++fg)
+    for (int bg = 0; bg < 16; ++bg) {
+      const term::Shade s = term::shade_for(colours_, fg, bg);
+      Look& look = looks_[static_cast<std::size_t>(fg * 16 + bg)];
+      look.attrs = (s.bold ? A_BOLD : A_NORMAL) | (s.reverse ? A_REVERSE : A_NORMAL);
+      look.blank = s.blank;
+      if (colours_ == term::ColourMode::kNone) look.pair = 0;
+    }
+
   const bool utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
   for (int c = 0; c < 256; ++c) {
     auto u = static_cast<wchar_t>(cp437::to_unicode(static_cast<std::uint8_t>(c)));
@@ -409,14 +425,18 @@ void Terminal::write_all(std::string_view data) {
 }
 
 void Terminal::draw_cell(int row, int col, const Cell& cell) {
-  term::Shade s = term::shade_for(colours_, cell.fg, cell.bg);
-  attr_t attrs = A_NORMAL;
-  if (s.bold) attrs |= A_BOLD;
-  if (s.reverse) attrs |= A_REVERSE;
+  const Look& look = looks_[static_cast<std::size_t>((cell.fg & 15) * 16 + (cell.bg & 15))];
+  attr_t attrs = look.attrs;
   if (cell.blink) attrs |= A_BLINK;
-  int pair = 0;
-  if (colours_ != term::ColourMode::kNone) pair = std::max(0, ::alloc_pair(s.fg, s.bg));
-  wchar_t text[2] = {s.blank ? L' ' : glyphs_[cell.ch], L'\0'};
+  int pair = look.pair;
+  if (pair < 0) {
+    // Pairs are made when first used; few of the 256 ever are.
+    const term::Shade s = term::shade_for(colours_, cell.fg, cell.bg);
+    pair = colours_ == term::ColourMode::kNone ? 0 : std::max(0, ::alloc_pair(s.fg, s.bg));
+    // A terminal with few pairs may have to reuse one: ask each time then.
+    if (COLOR_PAIRS > 256) looks_[static_cast<std::size_t>((cell.fg & 15) * 16 + (cell.bg & 15))].pair = pair;
+  }
+  wchar_t text[2] = {look.blank ? L' ' : glyphs_[cell.ch], L'\0'};
   cchar_t cc;
   ::setcchar(&cc, text, attrs, 0, &pair);
   ::mvwadd_wch(stdscr, row, col, &cc);
