@@ -10,9 +10,14 @@
 //
 //   exam_wait [PROGRAM_DIR [SECONDS]]
 //
-// PROGRAM_DIR holds EXAM6A (default: $TREVANIC_PROGRAM_DIR, else "bin");
-// SECONDS is the length of each waiting window (default 60). The files the
-// module reads are made in a temporary folder.
+// PROGRAM_DIR holds EXAM6A (default: $TREVANIC_PROGRAM_DIR, else the build's
+// program folder, else "bin"); SECONDS is the length of each waiting window
+// (default 60). The files the module reads are made in a temporary folder.
+//
+// The waiting floor is the benchmarks' floor program when one is named
+// ($TREVANIC_FLOOR, or the build's trevanic-bench-floor), else this
+// program's own "--floor" mode. The key-to-screen floor is always the own
+// mode, which draws another full screen for every key.
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -228,12 +233,26 @@ void make_files(const fs::path& dir) {
 
 }  // namespace
 
+#ifdef TREVANIC_BUILT_PROGRAMS
+constexpr const char* kBuiltPrograms = TREVANIC_BUILT_PROGRAMS;
+#else
+constexpr const char* kBuiltPrograms = "bin";
+#endif
+#ifdef TREVANIC_FLOOR
+constexpr const char* kBuiltFloor = TREVANIC_FLOOR;
+#else
+constexpr const char* kBuiltFloor = "";
+#endif
+
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--floor") return floor_main();
   signal(SIGPIPE, SIG_IGN);
 
-  fs::path program_dir =
-      argc > 1 ? fs::path(argv[1]) : fs::path(getenv("TREVANIC_PROGRAM_DIR") ? getenv("TREVANIC_PROGRAM_DIR") : "bin");
+  const char* env_dir = getenv("TREVANIC_PROGRAM_DIR");
+  const fs::path program_dir = argc > 1 ? fs::path(argv[1]) : fs::path(env_dir && *env_dir ? env_dir : kBuiltPrograms);
+  const char* env_floor = getenv("TREVANIC_FLOOR");
+  const fs::path named_floor = env_floor && *env_floor ? fs::path(env_floor) : fs::path(kBuiltFloor);
+  const fs::path self = fs::read_symlink("/proc/self/exe");
   const double window = argc > 2 ? std::atof(argv[2]) : 60.0;
   const fs::path exam = program_dir / "EXAM6A";
   if (!fs::exists(exam)) {
@@ -273,18 +292,25 @@ int main(int argc, char** argv) {
   // The floor.
   Latency floor_latency;
   Waiting floor_wait;
+  const bool own_floor = named_floor.empty() || !fs::exists(named_floor);
   {
-    Pty p({fs::read_symlink("/proc/self/exe").string(), "--floor"}, work);
+    Pty p({self.string(), "--floor"}, work);
     if (!p.wait_for("FLOOR")) return 4;
     std::vector<double> ms;
     for (int i = 0; i < questions; ++i) ms.push_back(key_to_drawn(p, "x"));
     floor_latency = summarise(ms);
+    if (own_floor) floor_wait = measure_wait(p, window);
+  }
+  if (!own_floor) {
+    Pty p({named_floor.string()}, work);
+    if (!p.wait_for("FLOOR")) return 4;
     floor_wait = measure_wait(p, window);
   }
   fs::remove_all(work);
 
   std::printf("Testing-Mode question screen of EXAM6A against the floor (%.0f s windows, %d keys)\n\n", window,
               questions);
+  std::printf("Waiting floor: %s\n\n", own_floor ? "this program's --floor mode" : named_floor.c_str());
   std::printf("%-34s %14s %14s\n", "", "EXAM6A", "floor");
   std::printf("%-34s %14.4f %14.4f\n", "CPU seconds per minute, waiting", exam_wait.cpu_per_minute,
               floor_wait.cpu_per_minute);
