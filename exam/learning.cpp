@@ -41,9 +41,9 @@ Module::Step Module::feedback() {
 }
 
 Module::Step Module::retry_prompt() {
-  // Y sets the question up again from its step 3: no directions, no text
+  // Y sets the question up again after its clock step: no directions, no text
   // loading, and the attempts of this visit kept.
-  return ask("Try this question again [Y/N]? ", false, false, true) ? Step::kSetupRetry : Step::kAfterAnswer;
+  return ask("Try this question again [Y/N]? ", false, false, true) ? Step::kSetupScreen : Step::kAfterAnswer;
 }
 
 }  // namespace exam

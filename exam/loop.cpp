@@ -37,10 +37,10 @@ Module::Step Module::setup() {
     section_clock_ = now();
     clock_started_ = true;
   }
-  return Step::kSetupRetry;
+  return Step::kSetupScreen;
 }
 
-Module::Step Module::setup_from_step3() {
+Module::Step Module::setup_screen() {
   setup_start_ = now();
   show_directions(q_);
   answered_in_visit_ = false;

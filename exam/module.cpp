@@ -53,8 +53,8 @@ void Module::run() {
       case Step::kSetup:
         step = setup();
         break;
-      case Step::kSetupRetry:
-        step = setup_from_step3();
+      case Step::kSetupScreen:
+        step = setup_screen();
         break;
       case Step::kAnswerWait:
         step = answer_wait();

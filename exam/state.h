@@ -52,8 +52,8 @@ class Module {
     kMenu,
     kModeScreen,
     kSectionPass,
-    kSetup,       // question set-up from its start
-    kSetupRetry,  // question set-up from its step 3 (Learning Mode retry)
+    kSetup,        // question set-up from its start
+    kSetupScreen,  // the rest of the set-up, where a Learning-Mode retry comes back
     kAnswerWait,
     kRecord,  // answer recording of pending_letter_
     kAfterAnswer,
@@ -114,7 +114,7 @@ class Module {
   // --- the question loop, navigation and section ends (loop.cpp) ---
   Step section_pass();
   Step setup();
-  Step setup_from_step3();
+  Step setup_screen();
   Step answer_wait();
   Step record();
   Step after_answer();
