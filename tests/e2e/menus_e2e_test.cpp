@@ -61,7 +61,11 @@ bool main_menu_shown(const vt::Terminal& t, bool with_analysis) {
 
 TEST(MenusEndToEnd, WholeChainAndBackLeavesTheTerminalAsItWas) {
   Work work(e2e::answers(80, 12, 'C'));
-  auto t = run(e2e::program_dir() / "GREET6", work);
+  // What the shell showed before must be there again at the end, with the
+  // cursor where it was.
+  std::string greet = (e2e::program_dir() / "GREET6").string();
+  auto t = vt::Terminal({"/bin/sh", "-c", "printf 'shell line 1\\nshell line 2\\n'; exec '" + greet + "'"},
+                        vt::Options().in(work.path()));
 
   ASSERT_TRUE(t.wait_for_text(24, 23, "[Esc] Quit         [\u25C4\u2500\u2518] Continue")) << t.screen_text();
   EXPECT_EQ(t.text_at(4, 19, 43), "TREVANIC SAT Practice Program  --  Test Two");
@@ -77,6 +81,9 @@ TEST(MenusEndToEnd, WholeChainAndBackLeavesTheTerminalAsItWas) {
   t.key(VTERM_KEY_ENTER);
   ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) { return main_menu_shown(s, true); })) << t.screen_text();
   EXPECT_TRUE(t.output().find("One moment, please ... ...") != std::string::npos);
+  // The program start kept the screen: the alternate screen stayed on.
+  EXPECT_TRUE(t.alternate_screen());
+  EXPECT_EQ(t.screen_switches(), 1);
   expect_colours(t, 2, 28, kBlack, kLightCyan);
   expect_colours(t, 2, 38, kBlack, kLightCyan);
   EXPECT_EQ(t.text_at(5, 28, 8), "Test Two");
@@ -93,16 +100,22 @@ TEST(MenusEndToEnd, WholeChainAndBackLeavesTheTerminalAsItWas) {
   EXPECT_EQ(t.text_at(5, 28, 21), "[A]   Verbal sections");
   EXPECT_EQ(t.text_at(7, 28, 19), "[B]   Math sections");
   expect_colours(t, 5, 28, kBrown, kBlack);
+  EXPECT_EQ(t.screen_switches(), 1);
 
   t.key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) { return main_menu_shown(s, true); })) << t.screen_text();
   EXPECT_FALSE(t.contains("Score Analysis: Test Two"));
+  EXPECT_EQ(t.screen_switches(), 1);
 
   t.key(VTERM_KEY_ESCAPE);
   expect_left_as_found(t, 0);
   // The alternate screen came on once and went off once: no program start
   // showed the shell's screen in between.
   EXPECT_EQ(t.screen_switches(), 2);
+  EXPECT_EQ(t.text_at(1, 1, 12), "shell line 1");
+  EXPECT_EQ(t.text_at(2, 1, 12), "shell line 2");
+  EXPECT_EQ(t.cursor_row(), 3);
+  EXPECT_EQ(t.cursor_col(), 1);
 }
 
 TEST(MenusEndToEnd, MainMenuWithoutAnswersOffersNoAnalysis) {
@@ -224,17 +237,34 @@ TEST(MenusEndToEnd, PlantedProgramInTheWorkingFolderIsNeverRun) {
   EXPECT_FALSE(p.ran());
 }
 
-TEST(MenusEndToEnd, MissingNextProgramIsErrorFiftyThreeNotThePlantedOne) {
-  Planted p;
-  fs::copy_file(e2e::program_dir() / "GREET6", p.bin / "GREET6");
-  auto t = run(p.bin / "GREET6", p.work, vt::Options().environment(p.env));
-  ASSERT_TRUE(t.wait_for_text(4, 19, "TREVANIC"));
-  t.key(VTERM_KEY_ENTER);
-  ASSERT_TRUE(t.wait_for_text(12, 12, "Error 53 ")) << t.screen_text();
-  EXPECT_FALSE(p.ran());
-  t.type("x");
-  expect_left_as_found(t, 1);
-  EXPECT_FALSE(p.ran());
+TEST(MenusEndToEnd, NextProgramThatCannotStartGoesToTheTrapNotToThePlantedOne) {
+  struct Case {
+    const char* what;
+    const char* beside;  // content of a HUB6 beside GREET6; null: none
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "Error 53 "},
+      {"not a program", "not a program\n", "Error 75 "},
+  };
+  for (const Case& c : cases) {
+    Planted p;
+    fs::copy_file(e2e::program_dir() / "GREET6", p.bin / "GREET6");
+    if (c.beside) {
+      testutil::write_file(p.bin / "HUB6", c.beside);
+      ::chmod((p.bin / "HUB6").c_str(), 0755);
+    }
+    auto t = run(p.bin / "GREET6", p.work, vt::Options().environment(p.env));
+    ASSERT_TRUE(t.wait_for_text(4, 19, "TREVANIC")) << c.what;
+    t.key(VTERM_KEY_ENTER);
+    ASSERT_TRUE(t.wait_for_text(12, 12, c.shown)) << c.what << "\n" << t.screen_text();
+    EXPECT_TRUE(t.wait_for_text(24, 12, " Hit any key to continue ... ...")) << c.what;
+    EXPECT_FALSE(p.ran()) << c.what;
+    t.type("x");
+    expect_left_as_found(t, 1);
+    EXPECT_EQ(t.screen_switches(), 2) << c.what;
+    EXPECT_FALSE(p.ran()) << c.what;
+  }
 }
 
 TEST(MenusEndToEnd, ProgramWithoutTrapGetsThePlatformReport) {

@@ -294,17 +294,28 @@ TEST(TerminalSignals, EndTheProgramAndRestoreTheTerminal) {
   }
 }
 
-TEST(TerminalSignals, SuspendKeyLeavesTheScreenWhole) {
-  // Here the program's process group is orphaned, so the stop itself is
-  // discarded: what must hold is that the screen and the keys come back.
-  auto t = probe("keys");
+TEST(TerminalSignals, SuspendGivesTheShellItsScreenAndResumeBringsOursBack) {
+  if (!std::filesystem::exists("/bin/bash")) GTEST_SKIP() << "needs bash for job control";
+  auto t = vt::Terminal({"/bin/bash", "--norc", "--noprofile", "-i"},
+                        vt::Options().environment(vt::with(vt::standard_environment(), "PS1", "READY$ ")));
+  ASSERT_TRUE(t.wait_for_contains("READY$"));
+  t.type(e2e::probe().string() + " keys\r");
   ASSERT_TRUE(t.wait_for_text(1, 1, "KEYS"));
-  t.send_bytes("\x1a");
-  t.settle();
   t.type("a");
+  ASSERT_TRUE(t.wait_for_text(3, 1, "61"));
+  t.send_bytes("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(t.wait_for_contains("Stopped")) << t.screen_text();
+  EXPECT_FALSE(t.alternate_screen());
+  EXPECT_TRUE(t.cursor_visible());
+  t.type("fg\r");
   ASSERT_TRUE(t.wait_for_text(3, 1, "61")) << t.screen_text();
-  EXPECT_TRUE(t.wait_for_text(1, 1, "KEYS 1 "));
   EXPECT_TRUE(t.alternate_screen());
+  EXPECT_EQ(t.text_at(1, 1, 7), "KEYS 1 ");
+  t.type("b");
+  EXPECT_TRUE(t.wait_for_text(4, 1, "62")) << t.screen_text();
+  t.type("q");
+  ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) { return !s.alternate_screen(); }));
+  EXPECT_TRUE(t.wait_for_contains("READY$"));
 }
 
 // A folder with the probe and, if given, a program NEXT that records where
@@ -346,6 +357,23 @@ TEST(TerminalProgramStart, NeverRunsAProgramFromTheWorkingFolderOrPath) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
   EXPECT_TRUE(t.contains("PROBE: error 53 (file not found): NEXT")) << t.screen_text();
   EXPECT_FALSE(std::filesystem::exists(f.work / "ran-work"));
+  expect_restored(t);
+}
+
+TEST(TerminalProgramStart, FailedStartGivesTheScreenBackUnchanged) {
+  // The program is there but cannot be run: the terminal was already handed
+  // over when that shows, and must come back as it was.
+  ProgramFolder f(false);
+  testutil::write_file(f.bin / "NEXT", "not a program\n");
+  ::chmod((f.bin / "NEXT").c_str(), 0755);
+  auto t = vt::Terminal({(f.bin / "probe").string(), "start", "NEXT"}, vt::Options().in(f.work.path()));
+  ASSERT_TRUE(t.wait_for_text(1, 1, "START NEXT"));
+  t.key(VTERM_KEY_ENTER);
+  auto status = t.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+  EXPECT_TRUE(t.contains("PROBE: error 75 (path/file access error): NEXT")) << t.screen_text();
+  EXPECT_EQ(t.screen_switches(), 2);
   expect_restored(t);
 }
 

@@ -284,9 +284,9 @@ bool Terminal::read_once(Millis timeout) {
 void Terminal::pump(Millis time) {
   auto end = std::chrono::steady_clock::now() + time;
   for (;;) {
-    auto left = std::chrono::duration_cast<Millis>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    read_once(left);
+    auto now = std::chrono::steady_clock::now();
+    if (now >= end) break;
+    read_once(std::chrono::ceil<Millis>(end - now));
   }
   while (read_once(0ms)) {
   }
@@ -298,9 +298,9 @@ bool Terminal::wait_for(const std::function<bool(const Terminal&)>& pred, Millis
     while (read_once(0ms)) {
     }
     if (pred(*this)) return true;
-    auto left = std::chrono::duration_cast<Millis>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    read_once(std::min(left, Millis(50)));
+    auto now = std::chrono::steady_clock::now();
+    if (now >= end) return false;
+    read_once(std::min(std::chrono::ceil<Millis>(end - now), Millis(50)));
   }
 }
 
