@@ -255,6 +255,8 @@ class Terminal final : public Backend {
   int cols_ = 0;
   bool too_small_ = false;
   bool message_shown_ = false;
+  const Screen* presented_from_ = nullptr;
+  std::uint64_t presented_version_ = 0;
   Screen shown_;       // the last screen the program presented
   bool have_shown_ = false;
   std::array<Cell, kRows * kCols> drawn_{};  // what stdscr holds
@@ -298,6 +300,10 @@ bool Terminal::open(std::string& why) {
     return false;
   }
   // ncurses cannot ask a memory file for the window size: tell it.
+  const char* user_lines = std::getenv("LINES");
+  const char* user_columns = std::getenv("COLUMNS");
+  const std::string saved_lines = user_lines ? user_lines : "";
+  const std::string saved_columns = user_columns ? user_columns : "";
   winsize ws{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     rows_ = ws.ws_row;
@@ -306,8 +312,14 @@ bool Terminal::open(std::string& why) {
     ::setenv("COLUMNS", std::to_string(cols_).c_str(), 1);
   }
   curses_ = ::newterm(nullptr, sink_, stdin);
-  ::unsetenv("LINES");
-  ::unsetenv("COLUMNS");
+  auto put_back = [](const char* name, const char* had, const std::string& value) {
+    if (had)
+      ::setenv(name, value.c_str(), 1);
+    else
+      ::unsetenv(name);
+  };
+  put_back("LINES", user_lines, saved_lines);
+  put_back("COLUMNS", user_columns, saved_columns);
   if (curses_ == nullptr) {
     const char* t = std::getenv("TERM");
     why = std::string("cannot use this terminal (TERM=") + (t ? t : "") + ")";
@@ -474,6 +486,10 @@ void Terminal::set_cursor(int visibility) {
 
 void Terminal::present(const Screen& screen) {
   if (!active_) return;
+  // Nothing changed since the last time: nothing to compare or send.
+  if (&screen == presented_from_ && screen.version() == presented_version_ && (drawn_valid_ || message_shown_)) return;
+  presented_from_ = &screen;
+  presented_version_ = screen.version();
   shown_ = screen;
   have_shown_ = true;
   if (too_small_) {
