@@ -29,6 +29,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
@@ -43,6 +44,7 @@
 #include "errors.h"
 #include "keydecoder.h"
 #include "screen.h"
+#include "sound.h"
 #include "speaker.h"
 #include "system.h"
 #include "terminal_colours.h"
@@ -759,7 +761,12 @@ int run_in_terminal(const char* name, int argc, char** argv, const std::function
     std::fprintf(stderr, "%s: %s\n", name, why.c_str());
     return 2;
   }
-  BellSpeaker speaker([&terminal] { terminal.ring_bell(); }, [&terminal](double s) { terminal.sleep(s); });
+  // TREVANIC_SOUND: auto (the sound card if a device opens, else the bell),
+  // pcm, bell or off.
+  const char* sound = std::getenv("TREVANIC_SOUND");
+  std::unique_ptr<Speaker> speaker_owner = make_speaker(
+      sound ? sound : "", [&terminal] { terminal.ring_bell(); }, [&terminal](double s) { terminal.sleep(s); });
+  Speaker& speaker = *speaker_owner;
 
   int status = 0;
   std::string report;
