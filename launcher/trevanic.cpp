@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: trevanic [--dir DIR]\n"
+    "Usage: trevanic [--dir DIR] [--sound=auto|pcm|bell|off]\n"
     "Starts the Test Two practice test for the SAT.\n"
     "\n"
     "Your answers and the test's files are kept in a folder of your own:\n"
@@ -32,6 +32,10 @@ constexpr std::string_view kUsage =
     "answer files T6A and T6B empty; later starts keep what is there.\n"
     "\n"
     "  --dir DIR   keep them in DIR instead\n"
+    "  --sound=auto|pcm|bell|off\n"
+    "              tones through the sound card, the terminal bell, or none\n"
+    "              (sets TREVANIC_SOUND; default auto: the sound card when a\n"
+    "              device opens, else the bell)\n"
     "  --help      show this text and end\n"
     "  --version   show the version and end\n";
 
@@ -118,6 +122,14 @@ int main(int argc, char** argv) {
       folder = argv[++i];
     } else if (arg.starts_with("--dir=")) {
       folder = std::string(arg.substr(6));
+    } else if (arg.starts_with("--sound=")) {
+      std::string_view sound = arg.substr(8);
+      if (sound != "auto" && sound != "pcm" && sound != "bell" && sound != "off") {
+        std::fprintf(stderr, "trevanic: --sound takes auto, pcm, bell or off\n%s", kUsage.data());
+        return 2;
+      }
+      ::setenv("TREVANIC_SOUND", std::string(sound).c_str(), 1);
+      continue;
     } else {
       std::fprintf(stderr, "trevanic: %s %s\n%s", arg == "--dir" ? "missing folder after" : "unknown option",
                    argv[i], kUsage.data());

@@ -126,6 +126,8 @@ TEST(Launcher, HelpVersionAndWrongUse) {
       {{"--version"}, 0, "trevanic 1.0.0"},
       {{"--frobnicate"}, 2, "trevanic: unknown option --frobnicate"},
       {{"--dir"}, 2, "trevanic: missing folder after --dir"},
+      {{"--help"}, 0, "--sound=auto|pcm|bell|off"},
+      {{"--sound=loud"}, 2, "trevanic: --sound takes auto, pcm, bell or off"},
   };
   for (const Case& c : cases) {
     auto t = launch(c.args);
