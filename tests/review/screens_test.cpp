@@ -1,17 +1,11 @@
 // REVIEW61 and REVIEW62 run headless over answer files made by each test:
 // the four screens, their keys, the ways out, the reading of the records.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "review/analysis.h"
@@ -610,63 +604,45 @@ TEST(QuitDialog, NoRedrawsTheLegendAndWaitsOnTheSamePage) {
 // Serves a FIFO standing in for an answer file: each reader that opens it
 // gets the next of the contents (the last one again once they run out), so
 // a test can tell how often, and when, the program read the file.
-class FileServer {
- public:
-  FileServer(std::filesystem::path path, std::vector<std::string> contents)
-      : path_(std::move(path)), contents_(std::move(contents)) {
-    if (::mkfifo(path_.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~FileServer() {
-    stop_ = true;
-    thread_.join();
-  }
-  int served() const { return served_; }
-
- private:
-  void serve() {
-    while (!stop_) {
-      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) {  // no reader yet
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
-      }
-      const std::string& content = contents_[std::min<std::size_t>(served_, contents_.size() - 1)];
-      if (::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) stop_ = true;
-      // Held open until the reader closes, so that it is served once.
-      pollfd p{fd, 0, 0};  // only the reader's close (POLLERR) wakes it
-      while (!stop_ && !(p.revents & POLLERR)) ::poll(&p, 1, 10);
-      ::close(fd);
-      ++served_;
-    }
-  }
-  std::filesystem::path path_;
-  std::vector<std::string> contents_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> served_{0};
-  std::thread thread_;
-};
-
+// The answers are read when the summary is first drawn, and again only
+// after a restart: the test rewrites T6A while the program runs, and the
+// summary shows which content it read.
 TEST(Reading, AnswersAreReadOnceAndAgainAfterARestart) {
   testutil::TempDir dir;
   testutil::write_file(dir / "T6B", join(repeat(65, "-")));
   // Section 1 of T6A: first 10 right, then 20 right.
-  FileServer t6a(dir / "T6A",
-                 {join(verbal_files(answers(kVerbal, 10)).t6a), join(verbal_files(answers(kVerbal, 20)).t6a)});
+  const std::string ten = join(verbal_files(answers(kVerbal, 10)).t6a);
+  const std::string twenty = join(verbal_files(answers(kVerbal, 20)).t6a);
+  testutil::write_file(dir / "T6A", ten);
   rt::Headless h(dir.path());
-  // Summary, skill areas, back to the summary, restart, summary again.
-  h.key(kEnter).key(kEnter).key(kUp).key(kUp).key(kEnter);
+  std::vector<std::string> right_shown;  // RIGHT of each summary drawn
+  int reminders = 0;
+  bool done = false;  // asked again and again once it answers nothing
+  h.respond([&](const rt::Screen& s) -> std::string {
+    if (done) return "";
+    switch (page_of(s)) {
+      case Page::kReminder:
+        ++reminders;
+        return kEnter;
+      case Page::kSummary:
+        right_shown.push_back(s.text_at(8, 33, 2));
+        if (right_shown.size() == 1) {
+          testutil::write_file(dir / "T6A", twenty);
+          return kEnter;  // on to the skill areas
+        }
+        if (right_shown.size() == 2) return kUp;  // the second: restart
+        done = true;
+        return "";
+      case Page::kSkills:
+        return kUp;  // back to the summary
+      default:
+        return "";
+    }
+  });
   EXPECT_EQ(run(h, kVerbal).kind, Kind::kIdle);
-  const auto& at = h.screens_at_keys();
-  ASSERT_EQ(at.size(), 5u);
-  EXPECT_EQ(page_of(at[1]), Page::kSummary);
-  EXPECT_EQ(at[1].text_at(8, 33, 2), "10");
-  EXPECT_EQ(page_of(at[3]), Page::kSummary);
-  EXPECT_EQ(at[3].text_at(8, 33, 2), "10") << "back from the skill areas: not read again";
-  EXPECT_EQ(page_of(at[4]), Page::kReminder) << "the restart shows the reminder";
-  EXPECT_EQ(page_of(h.screen()), Page::kSummary);
-  EXPECT_EQ(h.screen().text_at(8, 33, 2), "20") << "after the restart: read again";
-  EXPECT_EQ(t6a.served(), 2);
+  EXPECT_EQ(reminders, 2) << "the restart shows the reminder";
+  EXPECT_EQ(right_shown, (std::vector<std::string>{"10", "10", "20"}))
+      << "back from the skill areas the answers are not read again; after the restart they are";
 }
 
 // One record of the answer files wrong, the rest "-": where it shows.
