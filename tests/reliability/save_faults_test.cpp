@@ -181,3 +181,44 @@ INSTANTIATE_TEST_SUITE_P(Rows, SaveUnderFaults, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& p) { return std::string(p.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A disk whose every fsync fails: each key at "Disk Not Ready" tries
+// again; Esc and Y there leave for the main menu, whose start first tries
+// to finish the save once more. The student gets out with a few keys, and
+// the file keeps its old content whole.
+TEST(SaveUnderFaults, ADiskThatNeverRecoversLeavesTheOldFileWhole) {
+  WorkFolder f;
+  testutil::TempDir logs;
+  f.write("T6A", kOld);
+  vt::Terminal t({program("EXAM6A")}, vt::Options().in(f.path()));
+  answer_two_and_escape(t);
+  if (HasFatalFailure()) return;
+  Tracer tracer(t.pid(), logs.path(), "fsync,fdatasync", "error=EIO", "1+");
+  ASSERT_TRUE(tracer.wait_attached()) << tracer.report();
+  t.pump(300ms);
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(12, 26, "Disk Not Ready")) << t.screen_text();
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Hit any key to continue ... ...")) << t.screen_text();
+  int rounds = 0;
+  for (; rounds < 10 && t.running(); ++rounds) {
+    ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) {
+      return s.text_at(12, 26, 14) == "Disk Not Ready" && s.text_at(24, 16, 31) == "Hit any key to continue ... ...";
+    })) << t.screen_text();
+    t.key(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+    t.type("y");
+    t.wait_exit(500ms);
+  }
+  auto status = t.wait_exit();
+  ASSERT_TRUE(status.has_value()) << "still running after " << rounds << " rounds of Esc, Y\n" << t.screen_text();
+  EXPECT_TRUE(vt::same_modes(t.modes_before(), t.modes_now())) << vt::describe_modes(t.modes_now());
+  EXPECT_FALSE(t.alternate_screen());
+  tracer.stop();
+  EXPECT_EQ(f.read("T6A"), kOld);
+  EXPECT_TRUE(f.hidden_files().empty());
+}
+
+}  // namespace
