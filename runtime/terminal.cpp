@@ -45,6 +45,7 @@
 #include "keydecoder.h"
 #include "screen.h"
 #include "sound.h"
+#include "terminal_output.h"
 #include "speaker.h"
 #include "system.h"
 #include "terminal_colours.h"
@@ -247,6 +248,7 @@ class Terminal final : public Backend {
   std::string leave_screen_;  // rmcup
   std::string cursor_normal_; // cnorm
   std::string reset_palette_; // oc: would undo the user's own palette
+  SgrCoalescer sgr_;
   bool drop_enter_screen_ = false;
   bool handing_over_ = false;
 
@@ -419,7 +421,8 @@ void Terminal::send_output() {
     remove_first(data, cursor_normal_);
   }
   remove_all(data, reset_palette_);
-  write_all(data);
+  // After endwin() the terminal must get everything, reset included.
+  write_all(sgr_.filter(data, ::isendwin()));
 }
 
 void Terminal::write_all(std::string_view data) {
