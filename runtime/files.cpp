@@ -72,78 +72,48 @@ FileTable::OpenFile& FileTable::get(int number, FileMode mode) {
   return it->second;
 }
 
-int FileTable::peek(OpenFile& f) {
+// The next byte, or EOF at the end; a read error is a failure.
+int FileTable::next(OpenFile& f) {
   int c = std::getc(f.fp);
-  if (c == EOF) {
-    if (std::ferror(f.fp)) {
-      int err = errno;
-      std::clearerr(f.fp);
-      fail_errno(f.name, err ? err : EIO);
-    }
-    return EOF;
+  if (c == EOF && std::ferror(f.fp)) {
+    int err = errno;
+    std::clearerr(f.fp);
+    fail_errno(f.name, err ? err : EIO);
   }
-  std::ungetc(c, f.fp);
+  return c;
+}
+
+int FileTable::peek(OpenFile& f) {
+  int c = next(f);
+  if (c != EOF) std::ungetc(c, f.fp);
   return c;
 }
 
 bool FileTable::at_end(int number) { return peek(get(number, FileMode::kInput)) == EOF; }
 
-std::string FileTable::read_line(int number) {
+// The rest of the line (CR LF, LF or a lone CR ends it), or with field up
+// to a comma too, without its leading and trailing blanks.
+std::string FileTable::read_text(int number, bool field) {
   OpenFile& f = get(number, FileMode::kInput);
   if (peek(f) == EOF) fail(kInputPastEnd, f.name);
-  std::string line;
-  for (;;) {
-    int c = std::getc(f.fp);
-    if (c == EOF) {
-      if (std::ferror(f.fp)) {
-        int err = errno;
-        std::clearerr(f.fp);
-        fail_errno(f.name, err ? err : EIO);
-      }
-      break;
-    }
-    if (c == '\n') break;
+  std::string text;
+  for (int c = next(f); c != EOF && c != '\n' && !(field && c == ','); c = next(f)) {
     if (c == '\r') {
-      int n = std::getc(f.fp);
-      if (n == '\n') break;
-      if (n != EOF) std::ungetc(n, f.fp);
-      break;  // a lone CR ends the line too
-    }
-    if (line.size() < kMaxLine) line.push_back(static_cast<char>(c));
-  }
-  return line;
-}
-
-std::string FileTable::read_field(int number) {
-  OpenFile& f = get(number, FileMode::kInput);
-  if (peek(f) == EOF) fail(kInputPastEnd, f.name);
-  std::string field;
-  bool leading = true;
-  for (;;) {
-    int c = std::getc(f.fp);
-    if (c == EOF) {
-      if (std::ferror(f.fp)) {
-        int err = errno;
-        std::clearerr(f.fp);
-        fail_errno(f.name, err ? err : EIO);
-      }
-      break;
-    }
-    if (c == ',') break;
-    if (c == '\n') break;
-    if (c == '\r') {
-      int n = std::getc(f.fp);
+      int n = next(f);
       if (n != '\n' && n != EOF) std::ungetc(n, f.fp);
       break;
     }
-    if (leading && c == ' ') continue;
-    leading = false;
-    if (field.size() < kMaxLine) field.push_back(static_cast<char>(c));
+    if (field && text.empty() && c == ' ') continue;
+    if (text.size() < kMaxLine) text.push_back(static_cast<char>(c));
   }
-  // Trailing blanks are not part of a field either.
-  while (!field.empty() && field.back() == ' ') field.pop_back();
-  return field;
+  if (field)
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
+
+std::string FileTable::read_line(int number) { return read_text(number, false); }
+
+std::string FileTable::read_field(int number) { return read_text(number, true); }
 
 void FileTable::write_line(int number, std::string_view text) {
   OpenFile& f = get(number, FileMode::kOutput);

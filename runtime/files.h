@@ -64,7 +64,9 @@ class FileTable {
     bool synced = false;          // output: temp holds pending, on disk
   };
   OpenFile& get(int number, FileMode mode);
+  int next(OpenFile& f);
   int peek(OpenFile& f);
+  std::string read_text(int number, bool field);
   void commit(OpenFile& f);
   static void drop(OpenFile& f);
 
