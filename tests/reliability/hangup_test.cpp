@@ -104,6 +104,8 @@ void into_learning_question(vt::Terminal& t, char right1, char wrong2) {
   ASSERT_TRUE(t.wait_for_text(22, 16, std::string("(") + wrong2 + ") Wrong.")) << t.screen_text();
 }
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 class HangUp : public testing::TestWithParam<Row> {};
 
 TEST_P(HangUp, TheAnswersSoFarAreSavedAndTheTerminalRestored) {

@@ -82,6 +82,8 @@ std::string error_row(int number) {
   return std::string(21, ' ') + "Error" + std::string(20, ' ') + " " + std::to_string(number);
 }
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 class SaveUnderFaults : public testing::TestWithParam<Row> {};
 
 TEST_P(SaveUnderFaults, TheAnswerFileIsOldOrNewAndNothingIsLeftBehind) {
