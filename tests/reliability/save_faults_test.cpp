@@ -204,20 +204,30 @@ TEST(SaveUnderFaults, ADiskThatNeverRecoversLeavesTheOldFileWhole) {
   ASSERT_TRUE(t.wait_for_text(12, 26, "Disk Not Ready")) << t.screen_text();
   t.type(" ");
   ASSERT_TRUE(t.wait_for_text(24, 16, "Hit any key to continue ... ...")) << t.screen_text();
+  // Esc and Y until the module is gone or the main menu is up.
   int rounds = 0;
-  for (; rounds < 10 && t.running(); ++rounds) {
-    ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) {
+  bool menu = false;
+  for (; rounds < 10; ++rounds) {
+    const auto disk_not_ready = [](const vt::Terminal& s) {
       return s.text_at(12, 26, 14) == "Disk Not Ready" && s.text_at(24, 16, 31) == "Hit any key to continue ... ...";
-    })) << t.screen_text();
+    };
+    ASSERT_TRUE(t.wait_for(disk_not_ready)) << t.screen_text();
     t.key(VTERM_KEY_ESCAPE);
     ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
     t.type("y");
-    t.wait_exit(500ms);
+    ASSERT_TRUE(t.wait_for([&](const vt::Terminal& s) {
+      return disk_not_ready(s) || s.text_at(2, 28, 11) == " Main Menu " || !t.running();
+    })) << t.screen_text();
+    menu = t.text_at(2, 28, 11) == " Main Menu ";
+    if (menu || !t.running()) break;
   }
-  auto status = t.wait_exit();
-  ASSERT_TRUE(status.has_value()) << "still running after " << rounds << " rounds of Esc, Y\n" << t.screen_text();
-  EXPECT_TRUE(vt::same_modes(t.modes_before(), t.modes_now())) << vt::describe_modes(t.modes_now());
-  EXPECT_FALSE(t.alternate_screen());
+  EXPECT_LE(rounds, 4) << "rounds of Esc, Y before the module let go";
+  if (!menu) {
+    auto status = t.wait_exit();
+    ASSERT_TRUE(status.has_value()) << "still running after " << rounds << " rounds of Esc, Y\n" << t.screen_text();
+    EXPECT_TRUE(vt::same_modes(t.modes_before(), t.modes_now())) << vt::describe_modes(t.modes_now());
+    EXPECT_FALSE(t.alternate_screen());
+  }
   tracer.stop();
   EXPECT_EQ(f.read("T6A"), kOld);
   EXPECT_TRUE(f.hidden_files().empty());
