@@ -57,17 +57,17 @@ const std::string kHostile[] = {
 
 std::string hostile_line(int i) { return kHostile[static_cast<std::size_t>(i) % std::size(kHostile)]; }
 
-// The file of group 9 (questions 46 to 50) with every text line of
-// question 46 hostile, led by its letter marker where it has one.
-std::string hostile_group() {
+// The file of group g with every text line of its first question
+// hostile, led by its letter marker where it has one; the other four
+// questions as made.
+std::string hostile_group(int g, int verbal_last) {
   std::string text;
   for (int k = 1; k <= 12; ++k) {
     std::string line = hostile_line(k);
     if (k >= 2 && k <= 6) line = "(" + std::string(1, char('A' + k - 2)) + ") " + line;
     text += line + "\r\n";
   }
-  const std::string rest = group_text(9, 45);
-  // Questions 47 to 50 as made.
+  const std::string rest = group_text(g, verbal_last);
   std::size_t at = 0;
   for (int i = 0; i < 12; ++i) at = rest.find("\r\n", at) + 2;
   return text + rest.substr(at);
@@ -110,7 +110,7 @@ std::vector<Row> rows() {
        [] { return fifty_megabyte_line() + "\r\n" + group_text(9, 45).substr(group_text(9, 45).find("\r\n") + 2); },
        Expect::kQuestion, 0, {x40, "(A) choice of 46", "(E) choice of 46"}},
       {"QuestionTextBinary", "SAT6A9", [] { return binary_lines(60, 300, 46); }, Expect::kQuestion, 0, {"(P) Pass"}},
-      {"QuestionTextControlBytes", "SAT6A9", [] { return hostile_group(); }, Expect::kQuestion, 0,
+      {"QuestionTextControlBytes", "SAT6A9", [] { return hostile_group(9, 45); }, Expect::kQuestion, 0,
        // Each byte as its glyph: ESC, BEL, SO, SI, the 8-bit CSI, DEL.
        {kEscGlyph + "]0;OWNED" + kBellGlyph, "(A) " + kBellGlyph + kBellGlyph + " ring",
         "(B) \u266B shifted \u263C", "(C) \u00A26n report", "(D) " + kEscGlyph + "c reset", "(E) del \u2302 nul"}},
@@ -154,9 +154,10 @@ bool legend_shown(const vt::Terminal& s) { return s.row_text(24).find("Last pass
 // the terminal handling itself has no use for, and DEL. Line ends, the
 // backspace and tab (cursor motion) and ESC (the terminal's own sequences)
 // are left to it; a file's ESC shows up on the screen instead.
-std::string raw_controls(const std::string& out) {
+std::string raw_controls(const std::string& out, bool bell_allowed = false) {
   std::string found;
   for (unsigned char c : out) {
+    if (bell_allowed && c == '\a') continue;
     if ((c < 0x20 && c != '\x1b' && c != '\r' && c != '\n' && c != '\b' && c != '\t') || c == 0x7F) {
       found += std::to_string(c) + " ";
     }
@@ -271,5 +272,39 @@ TEST_P(BadContent, ShowsWhatTheRulesSayAndKeepsTheAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadContent, testing::ValuesIn(rows()),
                          [](const testing::TestParamInfo<Row>& p) { return std::string(p.param.name); });
+
+// The tutoring panels of Learning Mode draw the hint and the explanation
+// lines, which the question screen never shows.
+TEST(BadContent, LearningModePanelsShowControlBytesAsGlyphs) {
+  WorkFolder f;
+  f.write("SAT6A0", hostile_group(0, 45));
+  vt::Terminal t({program("EXAM6A")}, vt::Options().in(f.path()));
+  ASSERT_TRUE(t.wait_for_text(5, 25, "[A]   Take test")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(4, 16, "[A] Testing Mode")) << t.screen_text();
+  t.type("b");
+  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 1 ")) << t.screen_text();
+  // B is wrong at question 1: its explanation (text line 9) and the hint
+  // (text line 7) come up.
+  t.type("b");
+  ASSERT_TRUE(t.wait_for_text(22, 16, "(B) Wrong.")) << t.screen_text();
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Try this question again [Y/N]? ")) << t.screen_text();
+  t.settle();
+  EXPECT_TRUE(t.contains("EXPLANATION OF INCORRECT ANSWER  B :")) << t.screen_text();
+  EXPECT_TRUE(t.contains(kEscGlyph + "]0;OWNED" + kBellGlyph)) << t.screen_text();  // line 9
+  EXPECT_TRUE(t.contains("nul   byte")) << t.screen_text();                          // line 7, NUL as a blank
+  EXPECT_EQ(t.text_at(16, 16, 5), "HINT:");
+  t.type("n");
+  ASSERT_TRUE(t.wait_for(legend_shown)) << t.screen_text();
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+  // The wrong answer's tone may ring the bell; nothing else gets through.
+  EXPECT_EQ(raw_controls(t.output(), /*bell_allowed=*/true), "");
+  EXPECT_EQ(bad_utf8(t.output()), std::string::npos);
+  EXPECT_EQ(f.read("T6A"), answer_file(80, {{1, 'B'}}));
+}
 
 }  // namespace
