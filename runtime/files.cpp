@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +39,26 @@ FileTable::~FileTable() {
   close_all(/*discard_output=*/true);
 }
 
+// A save killed before its rename leaves its temporary file behind. The
+// next read of the same file (the next start's load) removes it: nobody
+// else writes these files, and one program runs at a time.
+void FileTable::remove_stale_temps(const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+    std::string file = entry.path().filename().string();
+    if (file.size() != prefix.size() + 6 || file.compare(0, prefix.size(), prefix) != 0) continue;
+    bool random_part = std::all_of(file.begin() + static_cast<long>(prefix.size()), file.end(),
+                                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    std::error_code kind_ec;
+    if (random_part && entry.is_regular_file(kind_ec)) ::unlink(entry.path().c_str());
+  }
+}
+
 void FileTable::open(int number, std::string_view name, FileMode mode) {
   if (!bare_name(name)) fail(kBadFileName, name);
   if (open_.count(number)) close(number);
+  if (mode == FileMode::kInput) remove_stale_temps(std::string(name));
   OpenFile f;
   f.name = std::string(name);
   f.mode = mode;
@@ -93,22 +112,36 @@ bool FileTable::at_end(int number) { return peek(get(number, FileMode::kInput)) 
 
 // The rest of the line (CR LF, LF or a lone CR ends it), or with field up
 // to a comma too, without its leading and trailing blanks.
+//
+// A read that fails part-way keeps what it had, so that the retry after
+// "Disk Not Ready" goes on from there and returns the whole line.
 std::string FileTable::read_text(int number, bool field) {
   OpenFile& f = get(number, FileMode::kInput);
-  if (peek(f) == EOF) fail(kInputPastEnd, f.name);
-  std::string text;
-  for (int c = next(f); c != EOF && c != '\n' && !(field && c == ','); c = next(f)) {
-    if (c == '\r') {
-      int n = next(f);
-      if (n != '\n' && n != EOF) std::ungetc(n, f.fp);
-      break;
+  if (!f.resuming && peek(f) == EOF) fail(kInputPastEnd, f.name);
+  f.resuming = true;
+  std::string& text = f.partial;
+  if (f.after_cr) {
+    int n = next(f);
+    if (n != '\n' && n != EOF) std::ungetc(n, f.fp);
+  } else {
+    for (int c = next(f); c != EOF && c != '\n' && !(field && c == ','); c = next(f)) {
+      if (c == '\r') {
+        f.after_cr = true;
+        int n = next(f);
+        if (n != '\n' && n != EOF) std::ungetc(n, f.fp);
+        break;
+      }
+      if (field && text.empty() && c == ' ') continue;
+      if (text.size() < kMaxLine) text.push_back(static_cast<char>(c));
     }
-    if (field && text.empty() && c == ' ') continue;
-    if (text.size() < kMaxLine) text.push_back(static_cast<char>(c));
   }
+  std::string out = std::move(text);
+  text.clear();
+  f.resuming = false;
+  f.after_cr = false;
   if (field)
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 std::string FileTable::read_line(int number) { return read_text(number, false); }

@@ -62,11 +62,15 @@ class FileTable {
     std::filesystem::path temp;   // output: its name
     std::string pending;          // output: the lines, written at commit
     bool synced = false;          // output: temp holds pending, on disk
+    std::string partial;          // input: a line whose read failed part-way
+    bool resuming = false;        //   ... and is to go on at the retry
+    bool after_cr = false;        //   ... after its CR
   };
   OpenFile& get(int number, FileMode mode);
   int next(OpenFile& f);
   int peek(OpenFile& f);
   std::string read_text(int number, bool field);
+  void remove_stale_temps(const std::string& name);
   void commit(OpenFile& f);
   static void drop(OpenFile& f);
 

@@ -100,6 +100,18 @@ TEST(Files, AnUnfinishedWriteNeverReplacesTheFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+TEST(Files, ATemporaryFileLeftByAKilledSaveGoesAtTheNextOpen) {
+  testutil::TempDir dir;
+  write_file(dir / "T6A", "A\r\n");
+  for (const char* name : {".T6A.a1B2c3", ".T6A.toolong", ".T6B.a1B2c3", ".T6A.ab-123"}) write_file(dir / name, "x");
+  rt::FileTable files(dir.path());
+  files.open(1, "T6A", FileMode::kInput);
+  EXPECT_EQ(files.read_line(1), "A");
+  EXPECT_FALSE(std::filesystem::exists(dir / ".T6A.a1B2c3"));
+  for (const char* kept : {".T6A.toolong", ".T6B.a1B2c3", ".T6A.ab-123"})
+    EXPECT_TRUE(std::filesystem::exists(dir / kept)) << kept << " is not a temporary file of T6A";
+}
+
 TEST(Files, CloseAllCommitsOutputAndClosesInput) {
   testutil::TempDir dir;
   write_file(dir / "IN", "x\n");
