@@ -17,10 +17,18 @@ struct Step {
   enum Kind { kKey, kDrop, kIncomplete } kind;
   std::string key;
   std::size_t used = 0;
+  // Set when a sequence was given up before its end: the rest of it, when
+  // it comes, is swallowed too.
+  KeyDecoder::Skip skip = KeyDecoder::Skip::kNone;
 };
 
 Step key_of(std::string k, std::size_t used) { return Step{Step::kKey, std::move(k), used}; }
 Step unknown(std::size_t used) { return key_of(KeyDecoder::kUnknown, used); }
+Step unknown_cut(std::size_t used, KeyDecoder::Skip rest) {
+  Step s = unknown(used);
+  s.skip = rest;
+  return s;
+}
 Step incomplete() { return Step{Step::kIncomplete, {}, 0}; }
 
 // The extended keys, with their PC scan codes plain, with Shift, with Ctrl
@@ -155,7 +163,7 @@ Step parse_csi(std::string_view s) {
     return named < 0 ? unknown(i + 1) : named_key(named, 2, i + 1);
   }
   while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
-  if (i >= s.size()) return i >= kMaxLength ? unknown(i) : incomplete();
+  if (i >= s.size()) return i >= kMaxLength ? unknown_cut(i, KeyDecoder::Skip::kCsi) : incomplete();
   unsigned char f = static_cast<unsigned char>(s[i]);
   if (f < 0x40 || f > 0x7E) return unknown(i);  // broken: the byte starts anew
   std::size_t used = i + 1;
@@ -187,11 +195,13 @@ Step parse_ss3(std::string_view s) {
   // s starts with ESC O.
   std::size_t i = 2;
   while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
-  if (i >= s.size()) return i >= 16 ? unknown(i) : incomplete();
+  if (i >= s.size()) return i >= 16 ? unknown_cut(i, KeyDecoder::Skip::kSs3) : incomplete();
   char f = s[i];
+  // A byte that cannot end the sequence breaks it and starts anew.
+  if (f < 0x40 || f > 0x7E) return unknown(i);
   std::size_t used = i + 1;
   std::vector<int> ps;
-  parse_params(s.substr(2, i - 2), ps);
+  if (!parse_params(s.substr(2, i - 2), ps)) return unknown(used);
   // Old xterm puts the modifier alone after the O: ESC O 2 P.
   int modifier = ps.empty() ? 1 : param(ps, ps.size() - 1, 1);
   if (f >= 'a' && f <= 'd' && ps.empty()) {  // rxvt Ctrl+arrow
@@ -219,7 +229,7 @@ Step parse_string_sequence(std::string_view s) {
       if (i + 1 >= s.size()) return incomplete();
       return unknown(s[i + 1] == '\\' ? i + 2 : i);
     }
-    if (i >= kMaxLength) return unknown(i);
+    if (i >= kMaxLength) return unknown_cut(i, KeyDecoder::Skip::kString);
   }
   return incomplete();
 }
@@ -288,21 +298,74 @@ std::optional<KeyDecoder::Time> KeyDecoder::deadline() const {
 void KeyDecoder::forget() {
   pending_.clear();
   keys_.clear();
+  skip_ = Skip::kNone;
+}
+
+// Swallows the rest of a sequence given up before its end, from at; returns
+// where the bytes after it begin. skip_ stays set while the end has not
+// come.
+std::size_t KeyDecoder::swallow(std::size_t at) {
+  const std::string& s = pending_;
+  auto is = [&](std::size_t i, unsigned char lo, unsigned char hi) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    return c >= lo && c <= hi;
+  };
+  while (at < s.size()) {
+    switch (skip_) {
+      case Skip::kCsi:
+      case Skip::kSs3:
+        if (is(at, 0x20, 0x3F)) {
+          ++at;
+          continue;
+        }
+        if (is(at, 0x40, 0x7E)) ++at;  // its final byte
+        skip_ = Skip::kNone;
+        return at;
+      case Skip::kString:
+        if (s[at] == '\a') {
+          skip_ = Skip::kNone;
+          return at + 1;
+        }
+        if (s[at] == kEscByte) {
+          if (at + 1 >= s.size()) return at;  // ESC \ may follow
+          skip_ = Skip::kNone;
+          return s[at + 1] == '\\' ? at + 2 : at;
+        }
+        ++at;
+        continue;
+      case Skip::kNone:
+        return at;
+    }
+  }
+  return at;
 }
 
 void KeyDecoder::decode() {
   std::size_t at = 0;
   while (at < pending_.size()) {
+    if (skip_ != Skip::kNone) {
+      at = swallow(at);
+      if (skip_ != Skip::kNone) break;
+      continue;
+    }
     Step step = parse(std::string_view(pending_).substr(at));
     if (step.kind == Step::kIncomplete) break;
     if (step.kind == Step::kKey) keys_.push_back(std::move(step.key));
     at += step.used;
+    skip_ = step.skip;
   }
   pending_.erase(0, at);
 }
 
 void KeyDecoder::expire(Time now) {
-  if (pending_.empty() || now - last_ < kWait) return;
+  if (now - last_ < kWait) return;
+  // A cut-off sequence whose end never came: what follows is typed anew.
+  if (skip_ != Skip::kNone) {
+    skip_ = Skip::kNone;
+    pending_.clear();
+    return;
+  }
+  if (pending_.empty()) return;
   // Nothing more came: what waits is taken as it is. Only whole keys
   // precede it, so it is one incomplete sequence from its first byte on.
   keys_.push_back(pending_ == "\x1b" ? key::ch(key::kEsc) : kUnknown);

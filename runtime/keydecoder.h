@@ -27,6 +27,8 @@ class KeyDecoder {
   // How long an incomplete sequence may wait for its next byte.
   static constexpr Time kWait = std::chrono::milliseconds(25);
   static inline const std::string kUnknown{'\0', '\0'};
+  // What is being swallowed of a sequence given up before its end.
+  enum class Skip { kNone, kCsi, kSs3, kString };
 
   // Bytes that arrived at time now (any monotonic clock).
   void feed(std::string_view bytes, Time now);
@@ -43,10 +45,12 @@ class KeyDecoder {
  private:
   void decode();
   void expire(Time now);
+  std::size_t swallow(std::size_t at);
 
   std::string pending_;  // bytes not yet decoded: the start of a sequence
   Time last_{};          // arrival of the last pending byte
   std::deque<std::string> keys_;
+  Skip skip_ = Skip::kNone;
 };
 
 }  // namespace rt
