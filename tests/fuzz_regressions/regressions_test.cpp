@@ -140,6 +140,27 @@ TEST(KeyDecoderFinding, BrokenSs3SequenceLeavesTheNextKeyWhole) {
   }
 }
 
+// A CSI sequence with a parameter byte after an intermediate one (ESC [ 1 ,
+// 1 A) is malformed but one sequence all the same, which a terminal ignores
+// up to its final byte. The decoder gives up at the second "1" and lets
+// "1" and "A" through as typed keys; once the sequence is longer than 64
+// bytes and split across reads, the part after the cut is swallowed
+// instead, so the keys also depend on where a read ended.
+TEST(KeyDecoderFinding, ParameterAfterIntermediateStaysInsideTheSequence) {
+  std::string longer = "\x1b[";
+  for (int i = 0; i < 40; ++i) longer += "1;";
+  const std::string cases[] = {"\x1b[1,1A", "\x1b[ 5;2A", longer + ",1;1A"};
+  for (const std::string& bytes : cases) {
+    rt::KeyDecoder d;
+    const rt::KeyDecoder::Time t0{0};
+    d.feed(bytes, t0);
+    std::vector<std::string> keys = all_keys(d, t0);
+    const std::vector<std::string> later = all_keys(d, t0 + 1s);
+    keys.insert(keys.end(), later.begin(), later.end());
+    EXPECT_EQ(keys, std::vector<std::string>{rt::KeyDecoder::kUnknown}) << bytes.substr(0, 12);
+  }
+}
+
 // An SS3 sequence whose parameter is too large for the decoder is taken as
 // if it had none: ESC O 44444444444 P is F1.
 TEST(KeyDecoderFinding, Ss3WithAnOverlargeParameterIsUnknown) {
