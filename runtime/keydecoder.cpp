@@ -162,7 +162,9 @@ Step parse_csi(std::string_view s) {
     int named = tilde_key(param(ps, 0, -1));
     return named < 0 ? unknown(i + 1) : named_key(named, 2, i + 1);
   }
-  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
+  // Intermediate bytes, and parameter bytes out of place after them: still
+  // one sequence up to its final byte, which no key has.
+  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) ++i;
   if (i >= s.size()) return i >= kMaxLength ? unknown_cut(i, KeyDecoder::Skip::kCsi) : incomplete();
   unsigned char f = static_cast<unsigned char>(s[i]);
   if (f < 0x40 || f > 0x7E) return unknown(i);  // broken: the byte starts anew
