@@ -79,22 +79,33 @@ TEST(KeyDecoderFinding, OverLongSequenceSplitAcrossReadsGivesOneUnknownKey) {
   struct Case {
     const char* what;
     std::string first, rest;
+    std::vector<std::string> keys;
   };
   std::string params;
   for (int i = 0; i < 40; ++i) params += "1;";
+  const std::string k_unknown = rt::KeyDecoder::kUnknown;
   const Case cases[] = {
-      {"CSI", "\x1b[" + params, "1A"},
-      {"SS3", "\x1bO" + std::string(20, '4'), "4P"},
+      {"CSI", "\x1b[" + params, "1A", {k_unknown}},
+      {"SS3", "\x1bO" + std::string(20, '4'), "4P", {k_unknown}},
+      // What ends a short SS3 sequence ends a long one too: a comma
+      // cannot be part of it and is a key of its own, in one read or two.
+      {"SS3, then a comma", "\x1bO" + std::string(20, '4'), ",", {k_unknown, ","}},
   };
   for (const Case& c : cases) {
-    rt::KeyDecoder d;
-    const rt::KeyDecoder::Time t0{0};
-    d.feed(c.first, t0);
-    d.feed(c.rest, t0 + 1ms);
-    std::vector<std::string> keys = all_keys(d, t0 + 1ms);
-    const std::vector<std::string> later = all_keys(d, t0 + 1s);
-    keys.insert(keys.end(), later.begin(), later.end());
-    EXPECT_EQ(keys, std::vector<std::string>{rt::KeyDecoder::kUnknown}) << c.what;
+    for (bool split : {false, true}) {
+      rt::KeyDecoder d;
+      const rt::KeyDecoder::Time t0{0};
+      if (split) {
+        d.feed(c.first, t0);
+        d.feed(c.rest, t0 + 1ms);
+      } else {
+        d.feed(c.first + c.rest, t0);
+      }
+      std::vector<std::string> keys = all_keys(d, t0 + 1ms);
+      const std::vector<std::string> later = all_keys(d, t0 + 1s);
+      keys.insert(keys.end(), later.begin(), later.end());
+      EXPECT_EQ(keys, c.keys) << c.what << (split ? ", in two reads" : ", in one read");
+    }
   }
 }
 

@@ -312,6 +312,8 @@ struct Plain {
   bool unicode;
 };
 
+void PrintTo(const Plain& p, std::ostream* os) { *os << p.what; }
+
 class PlainTerminal : public testing::TestWithParam<Plain> {};
 
 TEST_P(PlainTerminal, ScreensStayReadable) {
