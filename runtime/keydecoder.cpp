@@ -316,7 +316,9 @@ std::size_t KeyDecoder::swallow(std::size_t at) {
     switch (skip_) {
       case Skip::kCsi:
       case Skip::kSs3:
-        if (is(at, 0x20, 0x3F)) {
+        // What the short form takes: any parameter or intermediate byte of
+        // CSI, only digits and ";" of SS3.
+        if (skip_ == Skip::kCsi ? is(at, 0x20, 0x3F) : (is(at, '0', '9') || s[at] == ';')) {
           ++at;
           continue;
         }
