@@ -109,6 +109,37 @@ TEST(KeyDecoderFinding, OverLongSequenceSplitAcrossReadsGivesOneUnknownKey) {
   }
 }
 
+// A sequence longer than the decoder keeps is given up when it waits for
+// more, but decoded as a key when its end came in the same read: PgUp,
+// F3 or Shift+Home in one read, an unknown key in two. The rxvt form that
+// ends in "$" also ends a long sequence in one read, where a cut one
+// swallows the "$" and goes on to the final byte.
+TEST(KeyDecoderFinding, LongSequenceGivesTheSameKeysInOneReadOrTwo) {
+  std::string ones;
+  for (int i = 0; i < 34; ++i) ones += ";1";
+  // Each with where a second read begins: after the bytes the decoder
+  // keeps while it waits (64 of a CSI sequence, 16 of an SS3 one).
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"\x1b[5" + ones + "~", 66},             // 72 bytes
+      {"\x1bO" + ones.substr(0, 18) + "R", 17},  // 21 bytes
+      {"\x1b[1" + ones + "$1;1A", 66},         // the "$" at byte 71
+  };
+  for (const auto& [bytes, second_read] : cases) {
+    for (std::size_t cut : {bytes.size(), second_read}) {
+      rt::KeyDecoder d;
+      const rt::KeyDecoder::Time t0{0};
+      d.feed(bytes.substr(0, cut), t0);
+      d.feed(bytes.substr(cut), t0 + 1ms);
+      std::vector<std::string> keys = all_keys(d, t0 + 1ms);
+      const std::vector<std::string> later = all_keys(d, t0 + 1s);
+      keys.insert(keys.end(), later.begin(), later.end());
+      EXPECT_EQ(keys, std::vector<std::string>{rt::KeyDecoder::kUnknown})
+          << bytes.size() << " bytes ending \"" << bytes.substr(bytes.size() - 6) << "\""
+          << (cut < bytes.size() ? ", in two reads" : ", in one read");
+    }
+  }
+}
+
 // The same for a string sequence (an operating-system command such as a
 // colour report) of more than 4096 bytes, even in one read: the decoder
 // gives up at 4096 and the rest of the string arrives as typed text.
