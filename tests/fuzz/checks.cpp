@@ -7,8 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <memory>
 #include <vector>
 
 #include "exam/module.h"
@@ -32,10 +30,14 @@ const std::string kEnter = "\r";
 
 std::string describe(const rt::Outcome& out) {
   switch (out.kind) {
-    case rt::Outcome::Kind::kStarted: return "a start of " + out.started;
-    case rt::Outcome::Kind::kEnded: return "an end with status " + std::to_string(out.status);
-    case rt::Outcome::Kind::kFatal: return "an untrapped " + out.error.describe();
-    case rt::Outcome::Kind::kIdle: return "a wait for a key that never came";
+    case rt::Outcome::Kind::kStarted:
+      return "a start of " + out.started;
+    case rt::Outcome::Kind::kEnded:
+      return "an end with status " + std::to_string(out.status);
+    case rt::Outcome::Kind::kFatal:
+      return "an untrapped " + out.error.describe();
+    case rt::Outcome::Kind::kIdle:
+      return "a wait for a key that never came";
   }
   return "?";
 }
@@ -61,10 +63,14 @@ std::string shown(const rt::Screen& s) {
   std::string out = s.dump();
   for (char& c : out) {
     const auto b = static_cast<unsigned char>(c);
-    if (b == 0xC4) c = '-';
-    else if (b == 0xCD) c = '=';
-    else if (b >= 0x7F) c = '#';
-    else if (b < 0x20 && c != '\n') c = '.';
+    if (b == 0xC4)
+      c = '-';
+    else if (b == 0xCD)
+      c = '=';
+    else if (b >= 0x7F)
+      c = '#';
+    else if (b < 0x20 && c != '\n')
+      c = '.';
   }
   return out;
 }
@@ -74,7 +80,6 @@ std::string shown(const rt::Screen& s) {
 class Folder {
  public:
   const fs::path& path() const { return dir_.path(); }
-  fs::path operator/(std::string_view name) const { return dir_ / name; }
   void write(std::string_view name, std::string_view content) const { testutil::write_file(dir_ / name, content); }
   std::string read(std::string_view name) const { return testutil::read_file(dir_ / name); }
   // Files a save left behind (its temporary files start with a dot);
@@ -172,7 +177,9 @@ std::string saved_file_fault(std::string_view content, int count, bool only_answ
 std::string answer_file(std::string_view input) {
   const exam::PairData& pair = exam::pair_6a();
   static const Folder folder;
-  static const bool texts_written = (write_texts(folder, pair, [](int g) { return plain_group(g); }, "0\r\n"), true);
+  static const bool texts_written = (write_texts(
+                                         folder, pair, [](int g) { return plain_group(g); }, "0\r\n"),
+                                     true);
   (void)texts_written;
   folder.write("T6A", input);
   folder.write("T6B", input);
@@ -208,8 +215,8 @@ std::string answer_file(std::string_view input) {
     return std::string("the module menu ") + (exam_read ? "loaded" : "could not load") + " a T6A that HUB6 " +
            (hub_read ? "read" : "could not read");
   if (exam_read && erase_offered != hub_answers)
-    return std::string("the module menu ") + (erase_offered ? "offers" : "does not offer") +
-           " Erase while HUB6 " + (hub_answers ? "offers" : "does not offer") + " the score analysis";
+    return std::string("the module menu ") + (erase_offered ? "offers" : "does not offer") + " Erase while HUB6 " +
+           (hub_answers ? "offers" : "does not offer") + " the score analysis";
   if (std::string fault = leftover_fault(folder); !fault.empty()) return "EXAM6A: " + fault;
   if (!exam_read) {
     if (exam_out.kind != rt::Outcome::Kind::kEnded || exam_out.status != 1)
@@ -228,7 +235,8 @@ std::string answer_file(std::string_view input) {
   rt::Headless again(folder.path());
   again.key(kEsc).keys("y ").idle_limit(1);
   const rt::Outcome again_out = again.run([&](rt::System& s) { exam::run_module(s, pair); }, "EXAM6A");
-  if (again_out.kind != rt::Outcome::Kind::kStarted) return "EXAM6A over its own saved file ended with " + describe(again_out);
+  if (again_out.kind != rt::Outcome::Kind::kStarted)
+    return "EXAM6A over its own saved file ended with " + describe(again_out);
   if (folder.read("T6A") != saved) return "loading and saving a saved answer file changed it";
   return leftover_fault(folder);
 }
@@ -239,17 +247,42 @@ namespace {
 
 std::string key_of(unsigned char b) {
   switch (b) {
-    case '.': return kEnter;
-    case '!': return kEsc;
-    case '^': return rt::key::kUpKey;
-    case '<': return rt::key::kLeftKey;
-    case '>': return rt::key::kRightKey;
-    default: break;
+    case '.':
+      return kEnter;
+    case '!':
+      return kEsc;
+    case '^':
+      return rt::key::kUpKey;
+    case '<':
+      return rt::key::kLeftKey;
+    case '>':
+      return rt::key::kRightKey;
+    default:
+      break;
   }
   if (b != 0 && std::strchr("ABCDEPabcdepYNyn0123456789 ", b)) return std::string(1, static_cast<char>(b));
-  static const std::string kOthers[] = {"A", "B", "C", "D", "E", "P", "b", "e", "Y", "N", "n", "1", "4",
-                                        "0", kEnter, kEsc, rt::key::kUpKey, rt::key::kLeftKey,
-                                        rt::key::kRightKey, " ", "x", rt::key::kDownKey};
+  static const std::string kOthers[] = {"A",
+                                        "B",
+                                        "C",
+                                        "D",
+                                        "E",
+                                        "P",
+                                        "b",
+                                        "e",
+                                        "Y",
+                                        "N",
+                                        "n",
+                                        "1",
+                                        "4",
+                                        "0",
+                                        kEnter,
+                                        kEsc,
+                                        rt::key::kUpKey,
+                                        rt::key::kLeftKey,
+                                        rt::key::kRightKey,
+                                        " ",
+                                        "x",
+                                        rt::key::kDownKey};
   return kOthers[b % std::size(kOthers)];
 }
 
@@ -288,7 +321,8 @@ class Driver {
     if (s.text_at(5, 25, 15) == "[A]   Take test") return "a";
     if (s.text_at(4, 16, 16) == "[A] Testing Mode") return learning_ ? "b" : "a";
     if (second_ && shows("Go to next section [Y/N]? ")) return "y";
-    if (second_ && row1.find("Section" + rt::number_print(static_cast<float>(pair_.first_section))) != std::string::npos) {
+    if (second_ &&
+        row1.find("Section" + rt::number_print(static_cast<float>(pair_.first_section))) != std::string::npos) {
       // The way into the second section: pass the first question, end the
       // section with the up arrow, and go on.
       if (shows("Leave this section [Y/N]? ")) return "y";
@@ -351,7 +385,8 @@ std::string text_files(std::string_view input) {
   static const Folder folder_6a, folder_6b;
   const Folder& folder = (options & 2) ? folder_6b : folder_6a;
   folder.write("T" + std::string(pair.code), fresh_answers(pair));
-  write_texts(folder, pair, [&](int) { return std::string(texts); }, directions);
+  write_texts(
+      folder, pair, [&](int) { return std::string(texts); }, directions);
 
   rt::Headless h(folder.path());
   h.respond(Driver(pair, options, std::move(keys))).idle_limit(2);
@@ -363,13 +398,15 @@ std::string text_files(std::string_view input) {
   const auto& screens = h.screens_at_keys();
   if (std::getenv("TREVANIC_FUZZ_TRACE")) {
     // To see what a finding did: every screen as it stood at each key.
-    for (std::size_t i = 0; i < screens.size(); ++i) std::fprintf(stderr, "-- key %zu\n%s", i + 1, shown(screens[i]).c_str());
+    for (std::size_t i = 0; i < screens.size(); ++i)
+      std::fprintf(stderr, "-- key %zu\n%s", i + 1, shown(screens[i]).c_str());
     std::fprintf(stderr, "-- end: %s\n%s", describe(out).c_str(), shown(h.screen()).c_str());
   }
   for (std::size_t i = 0; i < screens.size(); ++i)
     if (std::string fault = screen_fault(screens[i]); !fault.empty())
       return "screen at key " + std::to_string(i + 1) + ": " + fault + "\n" + shown(screens[i]);
-  if (std::string fault = screen_fault(h.screen()); !fault.empty()) return "last screen: " + fault + "\n" + shown(h.screen());
+  if (std::string fault = screen_fault(h.screen()); !fault.empty())
+    return "last screen: " + fault + "\n" + shown(h.screen());
   if (std::string fault = saved_file_fault(folder.read("T" + std::string(pair.code)), pair.question_count, true);
       !fault.empty())
     return fault;
@@ -426,8 +463,8 @@ std::string key_decoder(std::string_view input) {
         return n < ks.size() ? "\"" + printable(ks[n]) + "\"" : std::string("none");
       };
       return "fed byte by byte, key " + std::to_string(i + 1) + " is " + key_at(split_keys, i) + ", not " +
-             key_at(keys, i) + " (" + std::to_string(split_keys.size()) + " keys, not " +
-             std::to_string(keys.size()) + ")";
+             key_at(keys, i) + " (" + std::to_string(split_keys.size()) + " keys, not " + std::to_string(keys.size()) +
+             ")";
     }
     // Every key takes at least one byte.
     if (keys.size() > fed) return std::to_string(keys.size()) + " keys from " + std::to_string(fed) + " bytes";

@@ -28,7 +28,8 @@ fs::path source_dir() {
 
 std::vector<fs::path> inputs(const std::string& check) {
   std::vector<fs::path> files;
-  for (const fs::path& dir : {source_dir() / "tests/fuzz/corpus" / check, source_dir() / "tests/fuzz_regressions/fixtures" / check}) {
+  for (const fs::path& dir :
+       {source_dir() / "tests/fuzz/corpus" / check, source_dir() / "tests/fuzz_regressions/fixtures" / check}) {
     if (!fs::is_directory(dir)) continue;
     for (const auto& entry : fs::directory_iterator(dir))
       if (entry.is_regular_file()) files.push_back(entry.path());
@@ -120,9 +121,9 @@ TEST(KeyDecoderFinding, LongSequenceGivesTheSameKeysInOneReadOrTwo) {
   // Each with where a second read begins: after the bytes the decoder
   // keeps while it waits (64 of a CSI sequence, 16 of an SS3 one).
   const std::pair<std::string, std::size_t> cases[] = {
-      {"\x1b[5" + ones + "~", 66},             // 72 bytes
+      {"\x1b[5" + ones + "~", 66},               // 72 bytes
       {"\x1bO" + ones.substr(0, 18) + "R", 17},  // 21 bytes
-      {"\x1b[1" + ones + "$1;1A", 66},         // the "$" at byte 71
+      {"\x1b[1" + ones + "$1;1A", 66},           // the "$" at byte 71
   };
   for (const auto& [bytes, second_read] : cases) {
     for (std::size_t cut : {bytes.size(), second_read}) {
@@ -152,7 +153,8 @@ TEST(KeyDecoderFinding, OverLongStringSequenceGivesOneUnknownKey) {
   keys.insert(keys.end(), later.begin(), later.end());
   ASSERT_FALSE(keys.empty());
   EXPECT_EQ(keys.front(), rt::KeyDecoder::kUnknown);
-  EXPECT_EQ(keys.size(), 1u) << "then " << keys.size() - 1 << " more keys, the first \"" << keys[1 % keys.size()] << "\"";
+  EXPECT_EQ(keys.size(), 1u) << "then " << keys.size() - 1 << " more keys, the first \"" << keys[1 % keys.size()]
+                             << "\"";
 }
 
 // An SS3 sequence broken by a byte that cannot end it takes that byte with

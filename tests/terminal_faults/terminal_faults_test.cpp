@@ -3,11 +3,10 @@
 // runs, a terminal that stops taking output for a while, and terminals
 // without colours or without UTF-8. The screen must come back whole, the
 // clock must keep time, and no key may be lost or taken twice.
+#include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,7 +39,8 @@ fs::path program_dir() {
 // that no two question screens have much in common.
 std::string filler(int n, std::size_t length) {
   std::string s;
-  for (std::size_t i = 0; s.size() < length; ++i) s += static_cast<char>('a' + (static_cast<std::size_t>(n) * 7 + i) % 26);
+  for (std::size_t i = 0; s.size() < length; ++i)
+    s += static_cast<char>('a' + (static_cast<std::size_t>(n) * 7 + i) % 26);
   return s;
 }
 
@@ -83,7 +83,8 @@ struct Folder {
 };
 
 vt::Terminal exam6a(const Folder& f, std::vector<std::string> env = {}) {
-  return vt::Terminal({(program_dir() / "EXAM6A").string()}, vt::Options().in(f.dir.path()).environment(std::move(env)));
+  return vt::Terminal({(program_dir() / "EXAM6A").string()},
+                      vt::Options().in(f.dir.path()).environment(std::move(env)));
 }
 
 // From the module menu into question 1 in Testing Mode.
@@ -101,11 +102,13 @@ void into_testing(vt::Terminal& t) {
 std::string question_rows(int n) {
   std::vector<std::string> rows(23, "");
   rows[7] = "Lead of question " + std::to_string(n);
-  for (int i = 0; i < 5; ++i) rows[8 + 2 * i] = std::string("(") + static_cast<char>('A' + i) + ") choice of " + std::to_string(n);
+  for (int i = 0; i < 5; ++i)
+    rows[8 + 2 * i] = std::string("(") + static_cast<char>('A' + i) + ") choice of " + std::to_string(n);
   rows[18] = "(P) Pass";
   std::string out;
   for (int r = 3; r <= 22; ++r) {
-    std::string row = rows[static_cast<std::size_t>(r)].empty() ? "" : std::string(15, ' ') + rows[static_cast<std::size_t>(r)];
+    std::string row =
+        rows[static_cast<std::size_t>(r)].empty() ? "" : std::string(15, ' ') + rows[static_cast<std::size_t>(r)];
     row.resize(80, ' ');
     out += row + "\n";
   }
@@ -113,7 +116,8 @@ std::string question_rows(int n) {
 }
 
 int glyphs(const std::string& utf8) {
-  return static_cast<int>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<int>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string rows_text(const vt::Terminal& t, int first, int last) {
@@ -140,12 +144,15 @@ int local_seconds_now() {
 // ours (it is redrawn every tick).
 void expect_clock_on_time(vt::Terminal& t) {
   const int now = local_seconds_now();
-  ASSERT_TRUE(t.wait_for([&](const vt::Terminal& s) {
-    const int shown = clock_seconds(s.text_at(2, 68, 8));
-    if (shown < 0) return false;
-    const int diff = std::abs(shown - now) % 86400;
-    return std::min(diff, 86400 - diff) <= 2;
-  }, 3000ms)) << "the clock shows " << t.text_at(2, 68, 8) << " at " << now;
+  ASSERT_TRUE(t.wait_for(
+      [&](const vt::Terminal& s) {
+        const int shown = clock_seconds(s.text_at(2, 68, 8));
+        if (shown < 0) return false;
+        const int diff = std::abs(shown - now) % 86400;
+        return std::min(diff, 86400 - diff) <= 2;
+      },
+      3000ms))
+      << "the clock shows " << t.text_at(2, 68, 8) << " at " << now;
 }
 
 // The leftmost arrow of the time bar on row 2, 0 when there is none.
@@ -330,8 +337,9 @@ TEST_P(PlainTerminal, ScreensStayReadable) {
   const std::string rule = p.unicode ? "\u2500" : "-";
   const std::string bar = p.unicode ? "\u2550" : "=";
   const std::string legend =
-      p.unicode ? "[\u2190] Last passed  [\u2192] Next passed  [\u2191] End of section  [\u25C4\u2500\u2518] Next question:"
-                : "[<] Last passed  [>] Next passed  [^] End of section  [<-+] Next question:";
+      p.unicode
+          ? "[\u2190] Last passed  [\u2192] Next passed  [\u2191] End of section  [\u25C4\u2500\u2518] Next question:"
+          : "[<] Last passed  [>] Next passed  [^] End of section  [<-+] Next question:";
   std::string rule_row;
   for (int i = 0; i < 80; ++i) rule_row += rule;
   EXPECT_EQ(t.row_text(23), rule_row);
@@ -369,7 +377,8 @@ TEST_P(PlainTerminal, ScreensStayReadable) {
   }
   if (!p.unicode) {
     const std::string& out = t.output();
-    const auto high = std::find_if(out.begin(), out.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+    const auto high =
+        std::find_if(out.begin(), out.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
     EXPECT_EQ(high, out.end()) << "a byte above 127 at offset " << (high - out.begin()) << " of " << out.size();
   }
 
@@ -393,15 +402,14 @@ TEST_P(PlainTerminal, ScreensStayReadable) {
   EXPECT_EQ(f.records(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terminals, PlainTerminal,
-    testing::Values(Plain{"Vt100", "vt100", nullptr, "C.UTF-8", false, true},
-                    Plain{"NoColor", "xterm-256color", "1", "C.UTF-8", false, true},
-                    // (Not xterm-256color: ncurses repeats a character there
-                    // with REP, which the libvterm of the test terminal
-                    // ends one column late at the end of a row.)
-                    Plain{"NoUtf8", "screen-256color", nullptr, "C", true, false},
-                    Plain{"Vt100NoUtf8", "vt100", nullptr, "C", false, false}),
-    [](const testing::TestParamInfo<Plain>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Terminals, PlainTerminal,
+                         testing::Values(Plain{"Vt100", "vt100", nullptr, "C.UTF-8", false, true},
+                                         Plain{"NoColor", "xterm-256color", "1", "C.UTF-8", false, true},
+                                         // (Not xterm-256color: ncurses repeats a character there
+                                         // with REP, which the libvterm of the test terminal
+                                         // ends one column late at the end of a row.)
+                                         Plain{"NoUtf8", "screen-256color", nullptr, "C", true, false},
+                                         Plain{"Vt100NoUtf8", "vt100", nullptr, "C", false, false}),
+                         [](const testing::TestParamInfo<Plain>& i) { return std::string(i.param.what); });
 
 }  // namespace
