@@ -492,6 +492,14 @@ std::string key_decoder(std::string_view input) {
   now += std::chrono::seconds(1);
   if (std::string fault = take(); !fault.empty()) return fault;
   if (decoder.deadline()) return "bytes still wait a second after the last one";
+  // And whatever came before, the next keys are read as on a fresh start.
+  const std::size_t before = keys.size();
+  decoder.feed("\x1b[Aq", now);
+  split.feed("\x1b[Aq", now);
+  fed += 4;
+  if (std::string fault = take(); !fault.empty()) return fault;
+  if (keys.size() != before + 2 || keys[before] != rt::key::kUpKey || keys[before + 1] != "q")
+    return "after a pause, the up arrow and q came as " + std::to_string(keys.size() - before) + " other keys";
   return {};
 }
 

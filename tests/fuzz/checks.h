@@ -15,17 +15,26 @@ namespace fuzzcheck {
 // The input is the answer file: it is "T6A" (and "T6B") for a run of HUB6,
 // whose scan reads both, and then "T6A" for EXAM6A, whose module menu loads
 // it; EXAM6A takes B at question 1, quits and saves, then a second run
-// loads that file and saves it again unchanged.
+// loads that file and saves it again unchanged. The two programs must agree
+// on whether the file can be read and whether it holds answers; a failed
+// load leaves the file as it was; a save writes one well-formed record per
+// question; no temporary file stays.
 std::string answer_file(std::string_view input);
 
 // The input is a text fuzz case (see text_case below): options, keys, and
 // the content of every directions file and question text file of a pair.
 // The test module runs over them in Testing or Learning Mode, in the first
-// or the second section, with the keys, and quits at the end.
+// or the second section, with the keys, and quits at the end. No error may
+// go untrapped; file text stays in columns 16 to 55 of rows 3 to 22 on
+// every screen; the answer file holds one answer record per question.
 std::string text_files(std::string_view input);
 
 // The input is a list of steps for the terminal's key decoder: bytes that
-// arrive, and pauses between them.
+// arrive, and pauses between them. Every key is one ASCII character or NUL
+// and a scan code; the keys do not depend on where a read ended (a second
+// decoder takes the same bytes one by one); after a pause every byte has
+// become a key or was dropped, and the next keys are read as on a fresh
+// start.
 std::string key_decoder(std::string_view input);
 
 // A text fuzz case in its parts, for making seeds and fixtures.
