@@ -156,7 +156,7 @@ Step parse_csi(std::string_view s) {
   std::size_t params_end = i;
   // rxvt ends its Shift forms with '$', which is an intermediate byte in
   // the general form of a sequence.
-  if (i < s.size() && s[i] == '$') {
+  if (i < s.size() && s[i] == '$' && i < kMaxLength) {
     std::vector<int> ps;
     if (!parse_params(s.substr(2, params_end - 2), ps)) return unknown(i + 1);
     int named = tilde_key(param(ps, 0, -1));
@@ -169,6 +169,9 @@ Step parse_csi(std::string_view s) {
   unsigned char f = static_cast<unsigned char>(s[i]);
   if (f < 0x40 || f > 0x7E) return unknown(i);  // broken: the byte starts anew
   std::size_t used = i + 1;
+  // Too long to have been kept whole had it come in two reads: unknown in
+  // one read too, so that the keys never depend on where a read ended.
+  if (used > kMaxLength) return unknown(used);
   if (params_end != i) return unknown(used);    // intermediates: no key has them
   std::string_view p = s.substr(2, params_end - 2);
   std::vector<int> ps;
@@ -197,11 +200,13 @@ Step parse_ss3(std::string_view s) {
   // s starts with ESC O.
   std::size_t i = 2;
   while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
-  if (i >= s.size()) return i >= 16 ? unknown_cut(i, KeyDecoder::Skip::kSs3) : incomplete();
+  constexpr std::size_t kMaxLength = 16;
+  if (i >= s.size()) return i >= kMaxLength ? unknown_cut(i, KeyDecoder::Skip::kSs3) : incomplete();
   char f = s[i];
   // A byte that cannot end the sequence breaks it and starts anew.
   if (f < 0x40 || f > 0x7E) return unknown(i);
   std::size_t used = i + 1;
+  if (i >= kMaxLength) return unknown(used);  // as if it had come in two reads
   std::vector<int> ps;
   if (!parse_params(s.substr(2, i - 2), ps)) return unknown(used);
   // Old xterm puts the modifier alone after the O: ESC O 2 P.
