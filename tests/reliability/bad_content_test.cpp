@@ -17,12 +17,15 @@
 #include <string>
 
 #include "e2e/vtdriver.h"
+#include "timed_run.h"
 #include "workfolder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using reliability::answer_b_then_d;
 using reliability::answer_file;
+using reliability::legend_shown;
 using reliability::group_text;
 using reliability::program;
 using reliability::WorkFolder;
@@ -148,7 +151,6 @@ std::vector<Row> rows() {
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-bool legend_shown(const vt::Terminal& s) { return s.row_text(24).find("Last passed") != std::string::npos; }
 
 // Bytes that the program's output must never hold: the C0 controls that
 // the terminal handling itself has no use for, and DEL. Line ends, the
@@ -198,17 +200,8 @@ TEST_P(BadContent, ShowsWhatTheRulesSayAndKeepsTheAnswers) {
   const auto deadline = 20000ms;  // the 50 MB lines take a moment
 
   vt::Terminal t({program("EXAM6A")}, vt::Options().in(f.path()));
-  ASSERT_TRUE(t.wait_for_text(5, 25, "[A]   Take test")) << t.screen_text();
-  t.type("a");
-  ASSERT_TRUE(t.wait_for_text(4, 16, "[A] Testing Mode")) << t.screen_text();
-  t.type("a");
-  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 1 ")) << t.screen_text();
-  t.type("b");
-  ASSERT_TRUE(t.wait_for(legend_shown)) << t.screen_text();
-  t.key(VTERM_KEY_ENTER);
-  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 2 ")) << t.screen_text();
-  t.type("d");
-  ASSERT_TRUE(t.wait_for(legend_shown)) << t.screen_text();
+  answer_b_then_d(t);
+  if (HasFatalFailure()) return;
   t.key(VTERM_KEY_UP);
   ASSERT_TRUE(t.wait_for_text(24, 16, "Leave this section [Y/N]? ")) << t.screen_text();
   t.type("y");

@@ -14,12 +14,15 @@
 #include "e2e/vtdriver.h"
 #include "exam/module.h"
 #include "exam/pair_data.h"
+#include "timed_run.h"
 #include "workfolder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using reliability::answer_b_then_d;
 using reliability::answer_file;
+using reliability::legend_shown;
 using reliability::program;
 using reliability::WorkFolder;
 
@@ -62,22 +65,11 @@ const Row kRows[] = {
     {"TerminateInALearningQuestion", How::kTerminate, Where::kLearningQuestion},
 };
 
-bool legend_shown(const vt::Terminal& s) { return s.row_text(24).find("Last passed") != std::string::npos; }
-
 // Testing Mode: B at question 1, D at question 2, and question 3 waiting
 // with its clock running.
 void into_timed_section(vt::Terminal& t) {
-  ASSERT_TRUE(t.wait_for_text(5, 25, "[A]   Take test")) << t.screen_text();
-  t.type("a");
-  ASSERT_TRUE(t.wait_for_text(4, 16, "[A] Testing Mode")) << t.screen_text();
-  t.type("a");
-  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 1 ")) << t.screen_text();
-  t.type("b");
-  ASSERT_TRUE(t.wait_for(legend_shown)) << t.screen_text();
-  t.key(VTERM_KEY_ENTER);
-  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 2 ")) << t.screen_text();
-  t.type("d");
-  ASSERT_TRUE(t.wait_for(legend_shown)) << t.screen_text();
+  answer_b_then_d(t);
+  if (::testing::Test::HasFatalFailure()) return;
   t.key(VTERM_KEY_ENTER);
   ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 3 ")) << t.screen_text();
   // The clock moves: the section is under way.

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "e2e/vtdriver.h"
+#include "timed_run.h"
 #include "tracer.h"
 #include "workfolder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using reliability::answer_b_then_d;
 using reliability::answer_file;
 using reliability::program;
 using reliability::Tracer;
@@ -56,24 +58,12 @@ const Row kRows[] = {
     {"KilledAtRename", "rename,renameat,renameat2", "signal=SIGKILL", "1", Seen::kKilled, 0, Row::kEither},
 };
 
-bool row_holds(const vt::Terminal& t, int row, const std::string& text) {
-  return t.row_text(row).find(text) != std::string::npos;
-}
-
 // From the module menu of a file with answers to the quit dialog, with B
 // given at question 1 and D at question 2 in Testing Mode.
 void answer_two_and_escape(vt::Terminal& t) {
   ASSERT_TRUE(t.wait_for_text(7, 25, "[B]   Erase existing answers")) << t.screen_text();
-  t.type("a");
-  ASSERT_TRUE(t.wait_for_text(4, 16, "[A] Testing Mode")) << t.screen_text();
-  t.type("a");
-  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 1 ")) << t.screen_text();
-  t.type("b");
-  ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) { return row_holds(s, 24, "Last passed"); })) << t.screen_text();
-  t.key(VTERM_KEY_ENTER);
-  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 2 ")) << t.screen_text();
-  t.type("d");
-  ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) { return row_holds(s, 24, "Last passed"); })) << t.screen_text();
+  answer_b_then_d(t);
+  if (::testing::Test::HasFatalFailure()) return;
   t.key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
 }
