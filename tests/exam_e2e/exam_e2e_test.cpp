@@ -63,20 +63,7 @@ struct Folder {
       testutil::write_file(dir / ("MESS" + code + std::to_string(d)), content);
     }
   }
-  std::vector<std::string> records(const std::string& name) const {
-    const std::string all = testutil::read_file(dir / name);
-    std::vector<std::string> out;
-    for (std::size_t at = 0; at < all.size();) {
-      const std::size_t end = all.find("\r\n", at);
-      if (end == std::string::npos) {
-        out.push_back(all.substr(at) + "<no CR LF>");
-        break;
-      }
-      out.push_back(all.substr(at, end - at));
-      at = end + 2;
-    }
-    return out;
-  }
+  std::vector<std::string> records(const std::string& name) const { return testutil::records(dir / name); }
 };
 
 // From the main menu into a module's question 1, past its directions page.

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testutil {
 
@@ -50,6 +51,23 @@ inline std::string lines(int n, std::string_view text) {
   for (int i = 0; i < n; ++i) {
     out += text;
     out += "\r\n";
+  }
+  return out;
+}
+
+// The records of an answer file, each without its CR LF; a last line
+// without one is marked "<no CR LF>".
+inline std::vector<std::string> records(const std::filesystem::path& path) {
+  const std::string all = read_file(path);
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = all.find("\r\n", at);
+    if (end == std::string::npos) {
+      out.push_back(all.substr(at) + "<no CR LF>");
+      break;
+    }
+    out.push_back(all.substr(at, end - at));
+    at = end + 2;
   }
   return out;
 }

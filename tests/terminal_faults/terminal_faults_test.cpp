@@ -66,20 +66,7 @@ struct Folder {
     }
     for (int d : {9, 5, 7, 10, 21, 22, 23}) testutil::write_file(dir / ("MESS6A" + std::to_string(d)), "0\r\n");
   }
-  std::vector<std::string> records() const {
-    const std::string all = testutil::read_file(dir / "T6A");
-    std::vector<std::string> out;
-    for (std::size_t at = 0; at < all.size();) {
-      const std::size_t end = all.find("\r\n", at);
-      if (end == std::string::npos) {
-        out.push_back(all.substr(at) + "<no CR LF>");
-        break;
-      }
-      out.push_back(all.substr(at, end - at));
-      at = end + 2;
-    }
-    return out;
-  }
+  std::vector<std::string> records() const { return testutil::records(dir / "T6A"); }
 };
 
 vt::Terminal exam6a(const Folder& f, std::vector<std::string> env = {}) {
