@@ -14,11 +14,9 @@
 // program folder, else "bin"); SECONDS is the length of each waiting window
 // (default 60). The files the module reads are made in a temporary folder.
 //
-// The waiting floor is the benchmarks' floor program when one is named
-// ($TREVANIC_FLOOR, or the build's trevanic-bench-floor), else this
-// program's own "--floor" mode. The key-to-screen floor is always the own
-// mode, which draws another full screen for every key.
-#include <curses.h>
+// The floor is the benchmarks' floor program ($TREVANIC_FLOOR, or the
+// build's trevanic-bench-floor), which draws another full screen for every
+// key.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -29,7 +27,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -44,36 +41,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// --- The floor: one full screen, then a wait of one tick at a time; each
-// key draws another full screen. ---
-void floor_draw(char fill) {
-  std::string row(80, fill);
-  for (int r = 0; r < 25; ++r) mvaddnstr(r, 0, row.c_str(), 80);
-  mvaddstr(0, 0, "FLOOR");
-  refresh();
-}
-
-int floor_main() {
-  std::setlocale(LC_ALL, "");
-  initscr();
-  cbreak();
-  noecho();
-  keypad(stdscr, TRUE);
-  curs_set(0);
-  timeout(55);  // one tick of 1/18.2 s
-  char fill = 'a';
-  floor_draw(fill);
-  for (;;) {
-    int c = getch();
-    if (c == ERR) continue;
-    if (c == 'q') break;
-    fill = fill == 'z' ? 'a' : static_cast<char>(fill + 1);
-    floor_draw(fill);
-  }
-  endwin();
-  return 0;
-}
 
 // --- A program in a pseudo-terminal of 80 x 25. ---
 class Pty {
@@ -245,18 +212,20 @@ constexpr const char* kBuiltFloor = "";
 #endif
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--floor") return floor_main();
   signal(SIGPIPE, SIG_IGN);
 
   const char* env_dir = getenv("TREVANIC_PROGRAM_DIR");
   const fs::path program_dir = argc > 1 ? fs::path(argv[1]) : fs::path(env_dir && *env_dir ? env_dir : kBuiltPrograms);
   const char* env_floor = getenv("TREVANIC_FLOOR");
   const fs::path named_floor = env_floor && *env_floor ? fs::path(env_floor) : fs::path(kBuiltFloor);
-  const fs::path self = fs::read_symlink("/proc/self/exe");
   const double window = argc > 2 ? std::atof(argv[2]) : 60.0;
   const fs::path exam = program_dir / "EXAM6A";
   if (!fs::exists(exam)) {
     std::fprintf(stderr, "exam_wait: no %s\n", exam.c_str());
+    return 1;
+  }
+  if (named_floor.empty() || !fs::exists(named_floor)) {
+    std::fprintf(stderr, "exam_wait: no floor program (set TREVANIC_FLOOR)\n");
     return 1;
   }
   char tmpl[] = "/tmp/exam-wait-XXXXXX";
@@ -292,25 +261,19 @@ int main(int argc, char** argv) {
   // The floor.
   Latency floor_latency;
   Waiting floor_wait;
-  const bool own_floor = named_floor.empty() || !fs::exists(named_floor);
   {
-    Pty p({self.string(), "--floor"}, work);
+    Pty p({named_floor.string()}, work);
     if (!p.wait_for("FLOOR")) return 4;
     std::vector<double> ms;
     for (int i = 0; i < questions; ++i) ms.push_back(key_to_drawn(p, "x"));
     floor_latency = summarise(ms);
-    if (own_floor) floor_wait = measure_wait(p, window);
-  }
-  if (!own_floor) {
-    Pty p({named_floor.string()}, work);
-    if (!p.wait_for("FLOOR")) return 4;
     floor_wait = measure_wait(p, window);
   }
   fs::remove_all(work);
 
   std::printf("Testing-Mode question screen of EXAM6A against the floor (%.0f s windows, %d keys)\n\n", window,
               questions);
-  std::printf("Waiting floor: %s\n\n", own_floor ? "this program's --floor mode" : named_floor.c_str());
+  std::printf("Floor: %s\n\n", named_floor.c_str());
   std::printf("%-34s %14s %14s\n", "", "EXAM6A", "floor");
   std::printf("%-34s %14.4f %14.4f\n", "CPU seconds per minute, waiting", exam_wait.cpu_per_minute,
               floor_wait.cpu_per_minute);
