@@ -58,7 +58,8 @@ void FileTable::remove_stale_temps(const std::string& name) {
 void FileTable::open(int number, std::string_view name, FileMode mode) {
   if (!bare_name(name)) fail(kBadFileName, name);
   if (open_.count(number)) close(number);
-  if (mode == FileMode::kInput) remove_stale_temps(std::string(name));
+  // Once per file and run: the text files are read every fifth question.
+  if (mode == FileMode::kInput && cleaned_.insert(std::string(name)).second) remove_stale_temps(std::string(name));
   OpenFile f;
   f.name = std::string(name);
   f.mode = mode;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,7 @@ class FileTable {
 
   std::filesystem::path folder_;
   std::map<int, OpenFile> open_;
+  std::set<std::string> cleaned_;  // names whose stale temporary files are gone
 };
 
 }  // namespace rt
