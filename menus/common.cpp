@@ -24,7 +24,7 @@ rt::ErrorTrap error_trap(TrapStyle style) {
     else
       sys.print("Error" + rt::number_print(static_cast<float>(error.number)));
     press_any_key(sys);
-    if (style.normal_colour_after) sys.color(6, 0);
+    if (style.normal_colour_after) sys.color(rt::kBrown, rt::kBlack);
     sys.cls();
     return error.number == rt::kDiskNotReady ? rt::TrapAction::kRetry : rt::TrapAction::kEnd;
   };

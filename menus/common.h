@@ -16,7 +16,7 @@ inline void one_moment(rt::System& sys) { rt::one_moment_screen(sys, 13, 26); }
 // programs differ only in small ways, given here.
 struct TrapStyle {
   bool disk_not_ready_line_end;  // HUB6 ends the "Disk Not Ready" line
-  bool normal_colour_after;      // HUB6 returns to 6 on 0 after the prompt
+  bool normal_colour_after;      // HUB6 returns to brown on black after the prompt
 };
 rt::ErrorTrap error_trap(TrapStyle style);
 

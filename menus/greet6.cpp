@@ -1,3 +1,4 @@
+#include <optional>
 #include <string_view>
 
 #include "common.h"
@@ -29,12 +30,15 @@ static_assert(kLicence[0].size() == 33 && kLicence[1].size() == 33 && kLicence[2
               kLicence[3].size() == 33);
 static_assert(kCredits[0].find(':') == 16 && kCredits[1].find(':') == 16);
 
+enum class Key { kQuit, kContinue };
+constexpr rt::KeyBinding<Key> kKeys[] = {{"\x1b", Key::kQuit}, {"\r", Key::kContinue}};
+
 void draw_title_screen(rt::System& sys) {
   sys.cls();
-  sys.color(11, 0);
+  sys.color(rt::kLightCyan, rt::kBlack);
   sys.locate(4, 19);
   sys.print(kTitle, true);
-  sys.color(6, 0);
+  sys.color(rt::kBrown, rt::kBlack);
   sys.locate(8, 14);
   sys.print(kNotice1, true);
   sys.locate(10, 30);
@@ -58,13 +62,13 @@ void greet6(rt::System& sys) {
   sys.set_error_trap(error_trap({.disk_not_ready_line_end = false, .normal_colour_after = false}));
   draw_title_screen(sys);
   for (;;) {
-    std::string k = sys.wait_key();
-    sys.color(6, 0);
-    if (k == "\x1b") {
+    const std::optional<Key> key = rt::action_for(kKeys, sys.wait_key());
+    sys.color(rt::kBrown, rt::kBlack);
+    if (key == Key::kQuit) {
       sys.cls();
       sys.end_program(0);
     }
-    if (k == "\r") {
+    if (key == Key::kContinue) {
       one_moment(sys);
       sys.start_program("HUB6");
     }

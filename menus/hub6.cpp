@@ -1,45 +1,47 @@
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common.h"
+#include "facts/test_two.h"
 #include "menus.h"
 
 namespace menus {
 
 namespace {
 
-struct Pair {
-  std::string_view code;
-  int questions;
-};
-constexpr Pair kPairs[] = {{"6A", 80}, {"6B", 65}};
-
 // The answers-exist scan of both answer files. One answer list serves both
 // files in turn: a read fills entries 1 to N and leaves the rest as they
 // were, so an empty "T6B" is scanned over what "T6A" left.
 bool answers_exist(rt::System& sys) {
-  std::array<std::string, 80> answers{};
+  std::array<std::string, test_two::kMostQuestions> answers{};
   bool exist = false;
-  for (const Pair& pair : kPairs) {
+  for (const test_two::Pair& pair : test_two::kPairs) {
+    const int questions = pair.question_count();
     std::string name = "T" + std::string(pair.code);
     sys.open(1, name, rt::FileMode::kInput);
     if (!sys.at_end(1))
-      for (int i = 0; i < pair.questions; ++i) answers[i] = sys.read_field(1);
+      for (int i = 0; i < questions; ++i) answers[i] = sys.read_field(1);
     sys.close(1);
-    for (int i = 0; i < pair.questions && !exist; ++i)
+    for (int i = 0; i < questions && !exist; ++i)
       if (answers[i] != "-") exist = true;
   }
   return exist;
 }
 
+// [C] means something only while some answer exists.
+enum class Key { kSections12, kSections45, kScoreAnalysis, kQuit };
+constexpr rt::KeyBinding<Key> kKeys[] = {
+    {"A", Key::kSections12}, {"B", Key::kSections45}, {"C", Key::kScoreAnalysis}, {"\x1b", Key::kQuit}};
+
 void draw_menu(rt::System& sys, bool exist) {
-  sys.color(6, 0);
+  sys.color(rt::kBrown, rt::kBlack);
   sys.cls();
   sys.locate(2, 28);
-  sys.color(0, 11);
+  sys.color(rt::kBlack, rt::kLightCyan);
   sys.print(" Main Menu ", true);
-  sys.color(6, 0);
+  sys.color(rt::kBrown, rt::kBlack);
   sys.locate(5, 28);
   sys.print("Test Two", true);
   sys.locate(8, 28);
@@ -64,20 +66,20 @@ void hub6(rt::System& sys) {
   bool exist = answers_exist(sys);
   draw_menu(sys, exist);
   for (;;) {
-    std::string k = sys.wait_key();
-    if (k == "A" || k == "a") {
+    const std::optional<Key> key = rt::action_for(kKeys, sys.wait_key());
+    if (key == Key::kSections12) {
       one_moment(sys);
       sys.start_program("EXAM6A");
     }
-    if (k == "B" || k == "b") {
+    if (key == Key::kSections45) {
       one_moment(sys);
       sys.start_program("EXAM6B");
     }
-    if (exist && (k == "C" || k == "c")) {
+    if (key == Key::kScoreAnalysis && exist) {
       one_moment(sys);
       sys.start_program("REVIEW6");
     }
-    if (k == "\x1b") {
+    if (key == Key::kQuit) {
       sys.cls();
       sys.end_program(0);
     }

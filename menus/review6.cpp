@@ -1,19 +1,27 @@
-#include <string>
+#include <optional>
+#include <string_view>
 
 #include "common.h"
 #include "menus.h"
 
 namespace menus {
 
+namespace {
+
+// Each key names the program it starts.
+constexpr rt::KeyBinding<std::string_view> kKeys[] = {{"A", "REVIEW61"}, {"B", "REVIEW62"}, {"\x1b", "HUB6"}};
+
+}  // namespace
+
 // No error trap here: a program that cannot be started ends this one with
 // the platform's report.
 void review6(rt::System& sys) {
-  sys.color(6, 0);
+  sys.color(rt::kBrown, rt::kBlack);
   sys.cls();
   sys.locate(1, 28);
-  sys.color(0, 11);
+  sys.color(rt::kBlack, rt::kLightCyan);
   sys.print(" Score Analysis: Test Two ", true);
-  sys.color(6, 0);
+  sys.color(rt::kBrown, rt::kBlack);
   sys.locate(5, 28);
   sys.print("[A]   Verbal sections", true);
   sys.locate(7, 28);
@@ -21,15 +29,10 @@ void review6(rt::System& sys) {
   sys.locate(9, 28);
   sys.print("[Esc] Quit to main menu", true);
   for (;;) {
-    std::string k = sys.wait_key();
-    const char* next = nullptr;
-    if (k == "A" || k == "a") next = "REVIEW61";
-    if (k == "B" || k == "b") next = "REVIEW62";
-    if (k == "\x1b") next = "HUB6";
-    if (next) {
-      sys.color(6, 0);
+    if (const std::optional<std::string_view> next = rt::action_for(kKeys, sys.wait_key())) {
+      sys.color(rt::kBrown, rt::kBlack);
       one_moment(sys);
-      sys.start_program(next);
+      sys.start_program(*next);
     }
     error_tone(sys);
   }

@@ -1,7 +1,9 @@
 #include "review/analysis.h"
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "review/scoring.h"
 #include "review/subject.h"
@@ -13,10 +15,11 @@ namespace {
 // The analysis programs keep their answers in file 2.
 constexpr int kFile = 2;
 
-// Colours: normal text, labels and legends, title bar and default answer.
-constexpr int kBrown = 6;
-constexpr int kCyan = 11;
-constexpr int kBlack = 0;
+// Colours: brown on black for normal text, light cyan on black for labels
+// and legends, black on light cyan for the title bar and the default answer.
+using rt::kBlack;
+using rt::kBrown;
+using rt::kLightCyan;
 
 constexpr std::string_view kBlankRun = "          ";
 constexpr std::string_view kSixBlanks = "      ";
@@ -29,6 +32,33 @@ enum class Page { kReminder, kSummary, kSkills, kIncorrect };
 
 // What a key on a page asks for.
 enum class Go { kStay, kReminder, kSummary, kSkills, kIncorrect, kRestart, kToReview, kToHub };
+
+constexpr std::string_view kEnterKey = "\r";
+constexpr char kUpBytes[] = {'\0', static_cast<char>(rt::key::kUp)};
+
+// Every page has the same keys: Esc opens the quit dialog, the up arrow goes
+// back and Enter goes on.
+enum class Move { kQuitDialog, kBack, kOn };
+constexpr rt::KeyBinding<Move> kPageKeys[] = {
+    {"\x1B", Move::kQuitDialog}, {{kUpBytes, sizeof kUpBytes}, Move::kBack}, {kEnterKey, Move::kOn}};
+
+// Where back and on lead from each page, in the order of Page. On from the
+// skill areas leads to the incorrect answers only when there are some, else
+// to REVIEW6.
+struct Ways {
+  Go back;
+  Go on;
+};
+constexpr Ways kWays[] = {
+    {Go::kToReview, Go::kSummary},   // reminder
+    {Go::kRestart, Go::kSkills},     // summary
+    {Go::kSummary, Go::kIncorrect},  // skill areas
+    {Go::kSkills, Go::kToReview},    // incorrect answers
+};
+static_assert(std::size(kWays) == static_cast<std::size_t>(Page::kIncorrect) + 1);
+
+// The quit dialog's answers: yes, or no for N and Enter (the default).
+constexpr rt::KeyBinding<bool> kQuitKeys[] = {{"Y", true}, {"N", false}, {kEnterKey, false}};
 
 int text_length(float v) { return static_cast<int>(rt::number_text(v).size()); }
 
@@ -84,7 +114,7 @@ class Analysis {
   void title_bar() {
     sys_.cls();
     sys_.locate(1, s_.title_col);
-    sys_.color(kBlack, kCyan);
+    sys_.color(kBlack, kLightCyan);
     sys_.print(s_.title);
     sys_.color(kBrown, kBlack);
   }
@@ -92,7 +122,7 @@ class Analysis {
   void load_answers() {
     int j = 0;
     for (const Section& sec : s_.sections) {
-      sys_.open(kFile, sec.file, rt::FileMode::kInput);
+      sys_.open(kFile, "T" + std::string(sec.pair_code), rt::FileMode::kInput);
       for (int n = 0; n < sec.skip; ++n) sys_.read_field(kFile);
       for (int n = 0; n < sec.count; ++n) answers_[static_cast<std::size_t>(j++)] = sys_.read_field(kFile);
       sys_.close(kFile);
@@ -122,7 +152,7 @@ class Analysis {
     const int col = s_.reminder_col;
     const auto label = [&](int r, std::string_view text) {
       sys_.locate(r, col);
-      sys_.color(kCyan, kBlack);
+      sys_.color(kLightCyan, kBlack);
       sys_.print(text);
       sys_.color(kBrown, kBlack);
     };
@@ -182,7 +212,7 @@ class Analysis {
       if (!heading.empty()) {
         // Always 40 wide, columns 20-59.
         sys_.locate(k + headings + 2, 20);
-        sys_.color(kCyan, kBlack);
+        sys_.color(kLightCyan, kBlack);
         sys_.print(s_.headings_as_rules ? std::string_view("-") : heading);
         sys_.print(std::string(40 - heading.size(), '-'));
         ++headings;
@@ -216,8 +246,8 @@ class Analysis {
       if (n > 0) row += 2;
       col_ = 18;
       sys_.locate(row, 34);
-      sys_.color(kCyan, kBlack);
-      sys_.print(sec.label);
+      sys_.color(kLightCyan, kBlack);
+      sys_.print("SECTION " + std::to_string(sec.number));
       sys_.color(kBrown, kBlack);
       ++row;
       for (int j = first; j < first + sec.count; ++j)
@@ -226,7 +256,7 @@ class Analysis {
       first += sec.count;
     }
     row += 2;
-    sys_.color(kCyan, kBlack);
+    sys_.color(kLightCyan, kBlack);
     sys_.locate(row, 23);
     sys_.print("Print out this screen and use the");
     ++row;
@@ -267,7 +297,7 @@ class Analysis {
       sys_.force_caps_lock();
       std::string k = sys_.poll_key();
       if (k.empty()) continue;
-      if (k == "H" || k == "h") {
+      if (rt::key_matches("H", k)) {
         error_tone();
         continue;
       }
@@ -280,10 +310,10 @@ class Analysis {
   bool quit_dialog() {
     for (;;) {
       sys_.locate(24, s_.quit_col);
-      sys_.color(kCyan, kBlack);
+      sys_.color(kLightCyan, kBlack);
       sys_.print(kBlankRun);
       sys_.print(s_.quit_prompt);
-      sys_.color(kBlack, kCyan);
+      sys_.color(kBlack, kLightCyan);
       sys_.print(" N ");
       sys_.color(kBrown, kBlack);
       sys_.print(kBlankRun);
@@ -291,8 +321,7 @@ class Analysis {
       sys_.print(kBlankRun);
       const std::string k = sys_.poll_key();
       if (k.empty()) continue;
-      if (k == "Y" || k == "y") return true;
-      if (k == "\r" || k == "N" || k == "n") return false;
+      if (const std::optional<bool> yes = rt::action_for(kQuitKeys, k)) return *yes;
       error_tone();
     }
   }
@@ -301,31 +330,15 @@ class Analysis {
   Go keys_of(Page page) {
     for (;;) {
       legend(page != Page::kReminder);
-      const std::string k = key_wait();
-      const bool esc = k == rt::key::ch(rt::key::kEsc);
-      const bool up = rt::key::last_code(k) == rt::key::kUp;
-      const bool enter = k == rt::key::ch(rt::key::kEnter);
-      if (esc) {
+      const std::optional<Move> move = rt::action_for(kPageKeys, key_wait());
+      if (move == Move::kQuitDialog) {
         if (quit_dialog()) return Go::kToHub;
         continue;
       }
-      switch (page) {
-        case Page::kReminder:
-          if (up) return Go::kToReview;
-          if (enter) return Go::kSummary;
-          break;
-        case Page::kSummary:
-          if (up) return Go::kRestart;
-          if (enter) return Go::kSkills;
-          break;
-        case Page::kSkills:
-          if (up) return Go::kSummary;
-          if (enter) return any_incorrect(s_, answers_) ? Go::kIncorrect : Go::kToReview;
-          break;
-        case Page::kIncorrect:
-          if (up) return Go::kSkills;
-          if (enter) return Go::kToReview;
-          break;
+      if (move) {
+        const Ways& ways = kWays[static_cast<std::size_t>(page)];
+        const Go go = *move == Move::kBack ? ways.back : ways.on;
+        return go == Go::kIncorrect && !any_incorrect(s_, answers_) ? Go::kToReview : go;
       }
       error_tone();
     }

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "palette.h"
+
 namespace rt {
 
 void rule_line(System& sys) {
-  sys.color(11, 0);
+  sys.color(kLightCyan, kBlack);
   sys.locate(23, 1);
   sys.print(std::string(80, '\xC4'));
 }
