@@ -13,6 +13,7 @@
 
 #include "exam/module.h"
 #include "exam/pair_data.h"
+#include "facts/test_two.h"
 #include "runtime/headless.h"
 #include "runtime/runtime.h"
 #include "support/testutil.h"
@@ -41,7 +42,7 @@ class ExamRun {
   // one "-" line per question.
   explicit ExamRun(const exam::PairData& pair, std::optional<std::string> answers = std::nullopt) : pair_(pair) {
     testutil::write_file(answer_path(), answers ? *answers : testutil::lines(pair.question_count, "-"));
-    for (int g = 0; g < pair.question_count / 5; ++g) write_group(g);
+    for (int g = 0; g < pair.question_count / test_two::kGroupSize; ++g) write_group(g);
     // No directions pages unless a test gives some.
     for (const exam::Block& b : pair.blocks) set_directions(b.directions, "0\r\n");
   }
@@ -55,7 +56,7 @@ class ExamRun {
   // Replaces text line k of question n (and rewrites its group's file).
   void set_line(int n, int k, std::string text) {
     overrides_[{n, k}] = std::move(text);
-    write_group((n - 1) / 5);
+    write_group((n - 1) / test_two::kGroupSize);
   }
   std::string line(int n, int k) const {
     auto it = overrides_.find({n, k});
@@ -63,7 +64,7 @@ class ExamRun {
   }
   void write_group(int g) {
     std::string content;
-    for (int n = 5 * g + 1; n <= 5 * g + 5; ++n)
+    for (int n = test_two::kGroupSize * g + 1; n <= test_two::kGroupSize * (g + 1); ++n)
       for (int k = 1; k <= 12; ++k) content += line(n, k) + "\r\n";
     testutil::write_file(group_path(g), content);
   }

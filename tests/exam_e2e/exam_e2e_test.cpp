@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/vtdriver.h"
+#include "facts/test_two.h"
 #include "support/testutil.h"
 
 namespace {
@@ -38,15 +39,17 @@ const std::string kLegend =
 struct Folder {
   testutil::TempDir dir;
   Folder() {
-    testutil::write_file(dir / "T6A", testutil::lines(80, "-"));
-    testutil::write_file(dir / "T6B", testutil::lines(65, "-"));
-    write_pair("6A", 80, 45, {9, 5, 7, 10, 21, 22, 23});
-    write_pair("6B", 65, 40, {9, 5, 10, 7, 21});
+    for (const test_two::Pair& pair : test_two::kPairs) {
+      testutil::write_file(dir / ("T" + std::string(pair.code)), testutil::lines(pair.question_count(), "-"));
+      write_pair(pair);
+    }
   }
-  void write_pair(const std::string& code, int count, int verbal_last, const std::vector<int>& directions) {
-    for (int g = 0; g < count / 5; ++g) {
+  void write_pair(const test_two::Pair& pair) {
+    const std::string code(pair.code);
+    const int verbal_last = pair.first_section_last();
+    for (int g = 0; g < pair.groups(); ++g) {
       std::string text;
-      for (int n = 5 * g + 1; n <= 5 * g + 5; ++n) {
+      for (int n = test_two::kGroupSize * g + 1; n <= test_two::kGroupSize * (g + 1); ++n) {
         const std::string num = std::to_string(n);
         text += "Lead of question " + num + "\r\n";
         for (char l : std::string("ABCDE")) text += std::string("(") + l + ") choice of " + num + "\r\n";
@@ -57,7 +60,8 @@ struct Folder {
       }
       testutil::write_file(dir / ("SAT" + code + std::to_string(g)), text);
     }
-    for (int d : directions) {
+    for (const test_two::Block& b : pair.blocks) {
+      const int d = b.directions;
       const std::string content =
           d == 9 ? "1\r\n" + testutil::lines(8, "") + "Directions of pair " + code + "\r\n" : std::string("0\r\n");
       testutil::write_file(dir / ("MESS" + code + std::to_string(d)), content);

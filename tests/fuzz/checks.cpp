@@ -11,6 +11,7 @@
 
 #include "exam/module.h"
 #include "exam/pair_data.h"
+#include "facts/test_two.h"
 #include "menus/menus.h"
 #include "runtime/headless.h"
 #include "runtime/keydecoder.h"
@@ -123,7 +124,8 @@ std::string plain_group(int g) {
 void write_texts(const Folder& f, const exam::PairData& pair, const std::function<std::string(int)>& group,
                  std::string_view directions) {
   const std::string code(pair.code);
-  for (int g = 0; g < pair.question_count / 5; ++g) f.write("SAT" + code + std::to_string(g), group(g));
+  for (int g = 0; g < pair.question_count / test_two::kGroupSize; ++g)
+    f.write("SAT" + code + std::to_string(g), group(g));
   for (const exam::Block& b : pair.blocks) f.write("MESS" + code + std::to_string(b.directions), directions);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "facts/test_two.h"
 #include "menus/menus.h"
 #include "runtime/headless.h"
 #include "support/testutil.h"
@@ -13,7 +14,8 @@ struct Files {
   std::string t6a, t6b;
 };
 
-Files fresh() { return {lines(80, "-"), lines(65, "-")}; }
+// Both answer files as the programs first write them: "-" for every question.
+Files fresh() { return {lines(test_two::k6A.question_count(), "-"), lines(test_two::k6B.question_count(), "-")}; }
 
 std::string with_record(int n, int i, const std::string& value) {
   std::string out;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "facts/test_two.h"
 #include "support/testutil.h"
 
 namespace reliability {
@@ -52,12 +53,13 @@ inline std::string answer_file(int n, const std::vector<std::pair<int, char>>& g
 class WorkFolder {
  public:
   WorkFolder() {
-    write("T6A", answer_file(80));
-    write("T6B", answer_file(65));
-    for (int g = 0; g < 16; ++g) write("SAT6A" + std::to_string(g), group_text(g, 45));
-    for (int g = 0; g < 13; ++g) write("SAT6B" + std::to_string(g), group_text(g, 40));
-    for (int d : {9, 5, 7, 10, 21, 22, 23}) write("MESS6A" + std::to_string(d), "0\r\n");
-    for (int d : {9, 5, 10, 7, 21}) write("MESS6B" + std::to_string(d), "0\r\n");
+    for (const test_two::Pair& pair : test_two::kPairs) {
+      const std::string code(pair.code);
+      write("T" + code, answer_file(pair.question_count()));
+      for (int g = 0; g < pair.groups(); ++g)
+        write("SAT" + code + std::to_string(g), group_text(g, pair.first_section_last()));
+      for (const test_two::Block& b : pair.blocks) write("MESS" + code + std::to_string(b.directions), "0\r\n");
+    }
   }
 
   const std::filesystem::path& path() const { return dir_.path(); }

@@ -2,12 +2,14 @@
 // the four screens, their keys, the ways out, the reading of the records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "facts/test_two.h"
 #include "review/analysis.h"
 #include "review/scoring.h"
 #include "review/subject.h"
@@ -92,25 +94,34 @@ std::string join(const Records& r) {
 }
 
 Records slice(const Records& a, int from, int count) { return Records(a.begin() + from, a.begin() + from + count); }
-Records concat(Records a, const Records& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 Records repeat(int n, const std::string& r) { return Records(static_cast<std::size_t>(n), r); }
 
 struct Files {
   Records t6a, t6b;
 };
 
-// Verbal: section 1 is T6A records 1-45, section 4 T6B records 1-40; the
-// math records behind them are filled with other.
+// Both answer files, every record other.
+Files other_files(const std::string& other = "-") {
+  return {repeat(test_two::k6A.question_count(), other), repeat(test_two::k6B.question_count(), other)};
+}
+// Analysis-order answers a written where Test Two puts the subject's
+// sections; the other subject's records are filled with other.
+Files subject_files(const test_two::Analysis& subject, const Records& a, const std::string& other) {
+  Files f = other_files(other);
+  int from = 0;
+  for (const test_two::AnalysisSection& sec : subject.sections) {
+    Records& file = sec.pair_code == test_two::k6A.code ? f.t6a : f.t6b;
+    std::copy(a.begin() + from, a.begin() + from + sec.count, file.begin() + sec.skip);
+    from += sec.count;
+  }
+  return f;
+}
+// Verbal: section 1 is T6A records 1-45, section 4 T6B records 1-40.
 Files verbal_files(const Records& a, const std::string& other = "-") {
-  return {concat(slice(a, 0, 45), repeat(35, other)), concat(slice(a, 45, 40), repeat(25, other))};
+  return subject_files(test_two::kVerbal, a, other);
 }
 // Math: section 2 is T6A records 46-80, section 5 T6B records 41-65.
-Files math_files(const Records& a, const std::string& other = "-") {
-  return {concat(repeat(45, other), slice(a, 0, 35)), concat(repeat(40, other), slice(a, 35, 25))};
-}
+Files math_files(const Records& a, const std::string& other = "-") { return subject_files(test_two::kMath, a, other); }
 Files files_for(const Layout& l, const Records& a, const std::string& other = "-") {
   return is_verbal(l) ? verbal_files(a, other) : math_files(a, other);
 }
@@ -609,7 +620,7 @@ TEST(QuitDialog, NoRedrawsTheLegendAndWaitsOnTheSamePage) {
 // summary shows which content it read.
 TEST(Reading, AnswersAreReadOnceAndAgainAfterARestart) {
   testutil::TempDir dir;
-  testutil::write_file(dir / "T6B", join(repeat(65, "-")));
+  testutil::write_file(dir / "T6B", join(other_files().t6b));
   // Section 1 of T6A: first 10 right, then 20 right.
   const std::string ten = join(verbal_files(answers(kVerbal, 10)).t6a);
   const std::string twenty = join(verbal_files(answers(kVerbal, 20)).t6a);
@@ -664,7 +675,7 @@ TEST(Reading, EachRecordFeedsItsSectionAndQuestion) {
   };
   for (const auto& c : cases) {
     testutil::TempDir dir;
-    Files f{repeat(80, "-"), repeat(65, "-")};
+    Files f = other_files();
     // "Z" is no key letter, so wrong wherever it is scored.
     (std::string(c.file) == "T6A" ? f.t6a : f.t6b)[static_cast<std::size_t>(c.line - 1)] = "Z";
     write(dir, f);
@@ -709,8 +720,9 @@ TEST(Reading, TheOtherSubjectsRecordsChangeNothing) {
   // Files cut after the verbal records: enough for REVIEW61, short for REVIEW62.
   testutil::TempDir dir;
   const Records a = answers(kVerbal, 30, {31, 50});
-  testutil::write_file(dir / "T6A", join(slice(a, 0, 45)));
-  testutil::write_file(dir / "T6B", join(slice(a, 45, 40)));
+  const int first = test_two::k6A.first_section_last();
+  testutil::write_file(dir / "T6A", join(slice(a, 0, first)));
+  testutil::write_file(dir / "T6B", join(slice(a, first, test_two::k6B.first_section_last())));
   rt::Headless h(dir.path());
   h.key(kEnter).key(kEnter).key(kEnter);
   EXPECT_EQ(run(h, kVerbal).kind, Kind::kIdle);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/vtdriver.h"
+#include "facts/test_two.h"
 #include "review/analysis.h"
 #include "review/scoring.h"
 #include "review/subject.h"
@@ -130,7 +131,7 @@ TEST(ReviewEndToEnd, MathAnalysisFromTheMainMenuAndBack) {
 // platform's one-line report once the summary reads the files.
 TEST(ReviewEndToEnd, MissingAnswerFileEndsWithThePlatformsReport) {
   testutil::TempDir work;
-  testutil::write_file(work / "T6A", testutil::lines(80, "-"));
+  testutil::write_file(work / "T6A", testutil::lines(test_two::k6A.question_count(), "-"));
   vt::Terminal t({(program_dir() / "REVIEW61").string()},
                  vt::Options{.cwd = work.path(), .env = vt::standard_environment()});
   ASSERT_TRUE(t.wait_for_text(5, 21, "REMEMBER: ")) << t.screen_text();

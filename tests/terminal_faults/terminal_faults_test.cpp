@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "e2e/vtdriver.h"
+#include "facts/test_two.h"
 #include "support/testutil.h"
 
 namespace {
@@ -51,11 +52,11 @@ std::string filler(int n, std::size_t length) {
 struct Folder {
   testutil::TempDir dir;
   explicit Folder(int heavy = 0) {
-    testutil::write_file(dir / "T6A", testutil::lines(80, "-"));
-    testutil::write_file(dir / "T6B", testutil::lines(65, "-"));
-    for (int g = 0; g < 16; ++g) {
+    testutil::write_file(dir / "T6A", testutil::lines(test_two::k6A.question_count(), "-"));
+    testutil::write_file(dir / "T6B", testutil::lines(test_two::k6B.question_count(), "-"));
+    for (int g = 0; g < test_two::k6A.groups(); ++g) {
       std::string text;
-      for (int n = 5 * g + 1; n <= 5 * g + 5; ++n) {
+      for (int n = test_two::kGroupSize * g + 1; n <= test_two::kGroupSize * (g + 1); ++n) {
         const std::string num = std::to_string(n);
         text += (n <= heavy ? filler(n, 200) : "Lead of question " + num) + "\r\n";
         for (char l : std::string("ABCDE"))
@@ -64,7 +65,8 @@ struct Folder {
       }
       testutil::write_file(dir / ("SAT6A" + std::to_string(g)), text);
     }
-    for (int d : {9, 5, 7, 10, 21, 22, 23}) testutil::write_file(dir / ("MESS6A" + std::to_string(d)), "0\r\n");
+    for (const test_two::Block& b : test_two::k6A.blocks)
+      testutil::write_file(dir / ("MESS6A" + std::to_string(b.directions)), "0\r\n");
   }
   std::vector<std::string> records() const { return testutil::records(dir / "T6A"); }
 };
