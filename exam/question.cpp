@@ -77,7 +77,6 @@ Module::Step Module::section_pass() {
 }
 
 Module::Step Module::setup() {
-  position_ = (q_ - 1) % kGroupSize + 1;
   // Testing Mode takes the clock once per section; Learning Mode times each
   // question by itself.
   if (mode_ == Mode::kLearning || !clock_started_) {
@@ -91,7 +90,7 @@ Module::Step Module::setup_screen() {
   const double setup_start = now();
   if (!show_directions(q_)) return Step::kQuit;
   answered_in_visit_ = false;
-  if (attempts_ == 0 && (position_ == 1 || !texts_loaded_)) load_question_texts(q_);
+  if (attempts_ == 0 && (position() == 1 || !texts_loaded_)) load_question_texts(q_);
   section_header(55);
   question_title();
   question_text_panel();

@@ -242,6 +242,8 @@ class Module {
   bool accepted(const std::string& letter, int q) const;
   bool verbal(int q) const { return q <= pair_.first_section_last; }
   int in_section(int q) const { return q - section_first_ + 1; }
+  // q_'s place in its text group, 1-5.
+  int position() const { return (q_ - 1) % kGroupSize + 1; }
   char key_letter(int q) const { return pair_.answer_key[q - 1]; }
   double now() { return sys_.timer(); }
 
@@ -278,7 +280,6 @@ class Module {
 
   // Text table: text line 1-12 by position 1-5 of the group read last.
   std::array<std::array<std::string, kGroupSize + 1>, kTextLines + 1> texts_{};
-  int position_ = 1;
 
   // Whether the stored answers may be written: only once a Load has
   // finished, and never from inside a failing Save.

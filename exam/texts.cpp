@@ -51,7 +51,7 @@ void Module::load_question_texts(int q) {
 const std::string& Module::text_line(int k) const {
   static const std::string kNone;
   if (k < 1 || k > kTextLines) return kNone;
-  return texts_[k][position_];
+  return texts_[k][position()];
 }
 
 bool Module::highlighted(std::string_view line, Highlight highlight) const {
