@@ -40,14 +40,10 @@ void Module::erase() {
   save();
 }
 
-void Module::scan_answers() {
-  answers_exist_ = false;
-  for (int q = 1; q <= pair_.question_count; ++q) {
-    if (stored_[q] != "-") {
-      answers_exist_ = true;
-      return;
-    }
-  }
+bool Module::answers_exist() const {
+  for (int q = 1; q <= pair_.question_count; ++q)
+    if (stored_[q] != "-") return true;
+  return false;
 }
 
 }  // namespace exam

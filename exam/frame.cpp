@@ -1,16 +1,28 @@
-// The shared screen elements: section header, prompts, key waits, the quit
-// dialog, the module exit and the error screens.
+// The shared screen elements: section header, prompts, the plain key wait
+// and the quit dialog.
 #include "exam/state.h"
 
 namespace exam {
 
+namespace {
+
+constexpr std::string_view kEscKey(&rt::key::kEsc, 1);
+
+// The keys of every Y/N question, the quit dialog's too.
+enum class Reply { kYes, kNo, kDefault };
+constexpr rt::KeyBinding<Reply> kYesNoKeys[] = {
+    {"Y", Reply::kYes},
+    {"N", Reply::kNo},
+    {std::string_view(&rt::key::kEnter, 1), Reply::kDefault},
+};
+
+}  // namespace
+
 void Module::section_header(int col) {
   sys_.cls();
   sys_.locate(1, col);
-  sys_.color(0, 11);
-  sys_.print(" " + std::string(pair_.test_name) + ": " + std::string(pair_.section_word) +
-             rt::number_print(static_cast<float>(section_)));
-  sys_.color(6, 0);
+  print_inverse(sys_, " " + std::string(pair_.test_name) + ": " + std::string(pair_.section_word) +
+                          rt::number_print(static_cast<float>(section_)));
 }
 
 void Module::prompt_area_clearing() {
@@ -23,99 +35,66 @@ void Module::refusal_tone() { sys_.tone(200, 0.2); }
 
 void Module::one_moment() { rt::one_moment_screen(sys_, 12, 20); }
 
-void Module::plain_key_wait() {
-  dialog_key_ = sys_.wait_key();
-  if (dialog_key_ == std::string(1, rt::key::kEsc)) {
-    escape_used_ = true;
-    quit_dialog();
-  } else {
-    escape_used_ = false;
-  }
+// Any key; no key is refused here, each caller refuses what it does not
+// accept.
+Event Module::plain_key_wait() {
+  std::string k = sys_.wait_key();
+  if (k == kEscKey) return Event::quit_dialog_answered(quit_dialog());
+  return Event::pressed(std::move(k));
 }
 
-void Module::quit_dialog() {
+bool Module::quit_dialog() {
   rt::rule_line(sys_);
   print_at(sys_, 24, 1, kBlank80);
   print_at(sys_, 24, 16, "Quit to main menu [Y/N]? ");
-  sys_.color(0, 11);
-  sys_.print(" N ");
-  sys_.color(6, 0);
+  print_inverse(sys_, " N ");
   for (;;) {
-    const std::string k = sys_.wait_key();
-    if (k == "Y" || k == "y") {
+    const std::optional<Reply> reply = rt::action_for(kYesNoKeys, sys_.wait_key());
+    if (reply == Reply::kYes) {
       sys_.locate(24, 41);
-      sys_.color(0, 11);
-      sys_.print(" Y ");
-      sys_.color(6, 0);
-      save();
-      one_moment();
-      sys_.start_program("HUB6");
+      print_inverse(sys_, " Y ");
+      return true;
     }
-    if (k == "N" || k == "n" || k == std::string(1, rt::key::kEnter)) return;
+    if (reply) return false;  // N, or Enter for the default
     refusal_tone();
   }
-}
-
-void Module::module_exit() {
-  sys_.cls();
-  save();
-  one_moment();
-  sys_.start_program("HUB6");
 }
 
 void Module::continue_prompt() {
   rt::rule_line(sys_);
   print_at(sys_, 24, 1, kBlank80);
   print_at(sys_, 24, 16, "Hit any key to continue ... ...");
-  sys_.color(6, 0);
+  normal_colour(sys_);
 }
 
-void Module::yes_no_prompt(std::string_view question, bool default_yes, bool blank_row) {
-  if (blank_row) print_at(sys_, 24, 1, kBlank80);
-  rt::rule_line(sys_);
-  print_at(sys_, 24, 16, question);
-  sys_.color(0, 11);
-  sys_.print(default_yes ? " Y " : " N ");
-  sys_.color(6, 0);
-  plain_key_wait();
-}
-
-bool Module::ask(std::string_view question, bool default_yes, bool blank_row, bool clear_after_escape) {
+bool Module::continue_key() {
   for (;;) {
-    yes_no_prompt(question, default_yes, blank_row);
-    const std::string& k = dialog_key_;
-    if (escape_used_) {
-      if (clear_after_escape) prompt_area_clearing();
-    } else if (k == "Y" || k == "y") {
-      return true;
-    } else if (k == "N" || k == "n") {
-      return false;
-    } else if (k == std::string(1, rt::key::kEnter)) {
-      return default_yes;
-    } else {
-      refusal_tone();
-    }
+    continue_prompt();
+    const Event event = plain_key_wait();
+    if (event.kind != Event::kDeclined) return event.kind != Event::kQuit;
   }
 }
 
-rt::TrapAction Module::error_screen(const rt::Error& error) {
-  sys_.cls();
-  if (error.number == rt::kDiskNotReady) {
-    print_at(sys_, 12, 26, "Disk Not Ready", true);
-    continue_prompt();
-    plain_key_wait();
-    sys_.cls();
-    return rt::TrapAction::kRetry;
+Module::Answer Module::ask(std::string_view question, bool default_yes, bool blank_row, bool clear_after_escape) {
+  for (;;) {
+    if (blank_row) print_at(sys_, 24, 1, kBlank80);
+    rt::rule_line(sys_);
+    print_at(sys_, 24, 16, question);
+    print_inverse(sys_, default_yes ? " Y " : " N ");
+    const Event event = plain_key_wait();
+    if (event.kind == Event::kQuit) return Answer::kQuit;
+    if (event.kind == Event::kDeclined) {
+      if (clear_after_escape) prompt_area_clearing();
+      continue;
+    }
+    const std::optional<Reply> reply = rt::action_for(kYesNoKeys, event.key);
+    if (!reply) {
+      refusal_tone();
+      continue;
+    }
+    if (*reply == Reply::kDefault) return default_yes ? Answer::kYes : Answer::kNo;
+    return *reply == Reply::kYes ? Answer::kYes : Answer::kNo;
   }
-  print_at(sys_, 12, 12, kBlank10 + "Error" + kBlank10 + kBlank10 + rt::number_print(static_cast<float>(error.number)));
-  continue_prompt();
-  plain_key_wait();
-  // The answers given so far are kept: written unless the failing
-  // operation was the Load or the Save itself, whose file then keeps its
-  // previous content.
-  if (may_save()) save();
-  sys_.cls();
-  return rt::TrapAction::kEnd;
 }
 
 }  // namespace exam

@@ -1,5 +1,4 @@
-// Start-up, the module menu and the mode screen, and the loop that runs the
-// steps of the question loop one after another.
+// The run of the module: start-up, the loop of steps, and every way out.
 #include "exam/module.h"
 
 #include "exam/state.h"
@@ -10,14 +9,7 @@ Module::Module(rt::System& sys, const PairData& pair)
     : sys_(sys), pair_(pair), answer_file_("T" + std::string(pair.code)) {}
 
 void Module::start_up() {
-  sys_.color(6, 0);
-  sys_.set_error_trap([this](rt::System&, const rt::Error& error) { return error_screen(error); });
-  // A closed terminal or a request to terminate must not lose the answers
-  // given so far.
-  sys_.on_terminate([this] {
-    if (may_save()) save();
-  });
-
+  normal_colour(sys_);
   section_ = pair_.first_section;
   section_first_ = 1;
   section_last_ = pair_.first_section_last;
@@ -26,8 +18,6 @@ void Module::start_up() {
   stored_.assign(n + 1, std::string());
   first_attempt_.assign(n + 1, std::string());
   tried_.assign(n + 1, std::array<bool, 17>{});
-  key_.assign(n + 1, ' ');
-  for (int i = 1; i <= n; ++i) key_[i] = pair_.answer_key[i - 1];
   seconds_.assign(n + 1, 0);
   directions_.assign(n + 1, 0);
   for (const Block& b : pair_.blocks) {
@@ -36,10 +26,33 @@ void Module::start_up() {
   }
 }
 
+// Every way out of the module starts here.
+//
+// The steps return kQuit when the quit dialog was confirmed, on whatever
+// screen, and kExit when the pair is done (the last section left, or the
+// second declined) or the time is up; the loop then ends in leave(). A key
+// wait never leaves by itself: it returns what it saw, and its step turns
+// that into the next step.
+//
+// Two ways out cannot come back through the loop, because they happen
+// inside an operation of the run time; both are installed here and nowhere
+// else:
+// - An error of a file operation or a program start calls error_screen()
+//   from inside that operation. It retries the operation (disk not ready),
+//   or ends the program with status 1, or, when the quit dialog is
+//   confirmed on its screen, leaves as a quit does.
+// - A request to terminate (terminal closed, SIGTERM, SIGQUIT, SIGINT) is
+//   noticed inside a key wait; the hook saves the answers given so far and
+//   the run time ends the program.
 void Module::run() {
   start_up();
+  sys_.set_error_trap([this](rt::System&, const rt::Error& error) { return error_screen(error); });
+  sys_.on_terminate([this] {
+    if (may_save()) save();
+  });
+
   Step step = Step::kMenu;
-  for (;;) {
+  while (step != Step::kQuit && step != Step::kExit) {
     switch (step) {
       case Step::kMenu:
         step = module_menu();
@@ -59,8 +72,8 @@ void Module::run() {
       case Step::kAnswerWait:
         step = answer_wait();
         break;
-      case Step::kRecord:
-        step = record();
+      case Step::kFeedback:
+        step = feedback();
         break;
       case Step::kAfterAnswer:
         step = after_answer();
@@ -71,97 +84,60 @@ void Module::run() {
       case Step::kSectionEnd:
         step = section_end();
         break;
-      case Step::kFeedback:
-        step = feedback();
+      case Step::kSectionLeft:
+        step = section_left();
         break;
-      case Step::kRetryPrompt:
-        step = retry_prompt();
+      case Step::kTimeUp:
+        step = time_up();
+        break;
+      case Step::kQuit:
+      case Step::kExit:
         break;
     }
   }
+  leave(step);
 }
 
-Module::Step Module::module_menu() {
-  section_header(25);
-  for (std::string& a : first_attempt_) a.clear();
-  load();
-  scan_answers();
-
-  if (answers_exist_) {
-    print_at(sys_, 5, 25, "[A]   Take test", true);
-    print_at(sys_, 7, 25, "[B]   Erase existing answers", true);
-    print_at(sys_, 9, 25, "[Esc] Quit to main menu", true);
-    for (;;) {
-      plain_key_wait();
-      const std::string& k = dialog_key_;
-      if (escape_used_) {
-        prompt_area_clearing();
-      } else if (k == "A" || k == "a") {
-        return Step::kModeScreen;
-      } else if (k == "B" || k == "b") {
-        sys_.locate(7, 25);
-        sys_.color(11, 0);
-        sys_.beep();
-        sys_.print("Answers have been removed." + kBlank10);
-        sys_.color(6, 0);
-        erase();
-        break;
-      } else {
-        refusal_tone();
-      }
-    }
-  }
-
-  print_at(sys_, 5, 25, "[A]   Take test", true);
-  print_at(sys_, 9, 25, kBlank10 + kBlank10 + kBlank10, true);
-  print_at(sys_, 7, 25, "[Esc] Quit to main menu        ", true);
-  for (;;) {
-    plain_key_wait();
-    const std::string& k = dialog_key_;
-    if (escape_used_) {
-      prompt_area_clearing();
-    } else if (k == "A" || k == "a") {
-      return Step::kModeScreen;
-    } else {
-      refusal_tone();
-    }
-  }
+void Module::leave(Step how) {
+  // A quit leaves the confirmed dialog on screen while the answers are
+  // written; the end of the pair clears it first.
+  if (how == Step::kExit) sys_.cls();
+  save();
+  one_moment();
+  sys_.start_program("HUB6");
 }
 
-Module::Step Module::mode_screen() {
-  section_header(25);
-  static constexpr std::pair<int, std::string_view> kTexts[] = {
-      {4, "[A] Testing Mode (timed): You can go"},
-      {6, "    through the two sections or quit"},
-      {8, "    the test anywhere."},
-      {11, "[B] Learning Mode (untimed): You will"},
-      {13, "    be tutored as you receive five"},
-      {15, "    chances to choose a correct re-"},
-      {17, "    sponse for each question.  Hints"},
-      {19, "    and explanations are offered."},
-      {22, "[C] Return to previous screen"},
-  };
-  for (const auto& [row, text] : kTexts) print_at(sys_, row, 16, text, true);
+Module::Step Module::time_up() {
+  sys_.cls();
+  sys_.locate(12, 30);
+  sys_.color(rt::kLightCyan + rt::kBlink, rt::kBlack);
+  sys_.print("Time is up!", true);
+  highlight_colour(sys_);
+  sys_.beep();
+  sys_.beep();
+  continue_prompt();
+  // A declined quit dialog ends the run all the same.
+  return plain_key_wait().kind == Event::kQuit ? Step::kQuit : Step::kExit;
+}
 
-  for (;;) {
-    plain_key_wait();
-    const std::string& k = dialog_key_;
-    if (escape_used_) {
-      prompt_area_clearing();
-    } else if (k == "A" || k == "a") {
-      mode_ = Mode::kTesting;
-      return Step::kSectionPass;
-    } else if (k == "B" || k == "b") {
-      mode_ = Mode::kLearning;
-      one_moment();
-      for (auto& letters : tried_) letters.fill(false);
-      return Step::kSectionPass;
-    } else if (k == "C" || k == "c") {
-      return Step::kMenu;
-    } else {
-      refusal_tone();
-    }
+rt::TrapAction Module::error_screen(const rt::Error& error) {
+  sys_.cls();
+  if (error.number == rt::kDiskNotReady) {
+    print_at(sys_, 12, 26, "Disk Not Ready", true);
+    continue_prompt();
+    if (plain_key_wait().kind == Event::kQuit) leave(Step::kQuit);
+    sys_.cls();
+    return rt::TrapAction::kRetry;
   }
+  print_at(sys_, 12, 12, kBlank10 + "Error" + kBlank10 + kBlank10 + rt::number_print(static_cast<float>(error.number)));
+  continue_prompt();
+  if (plain_key_wait().kind == Event::kQuit) leave(Step::kQuit);
+  // The answers given so far are kept: written unless the failing
+  // operation was the Load or the Save itself, whose file then keeps its
+  // previous content.
+  if (may_save()) save();
+  sys_.cls();
+  return rt::TrapAction::kEnd;
 }
 
 void run_module(rt::System& sys, const PairData& pair) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +27,34 @@ inline constexpr int kPageLines = 9;
 // the rest of a longer line is dropped when it is read.
 inline constexpr std::size_t kLongestShownLine = 240;
 
+// The module's three colour pairs. Every screen returns to the normal
+// colours after a highlighted or inverse item.
+inline void normal_colour(rt::System& sys) { sys.color(rt::kBrown, rt::kBlack); }
+// Prompts, messages, the clock row, highlighted text lines.
+inline void highlight_colour(rt::System& sys) { sys.color(rt::kLightCyan, rt::kBlack); }
+// The section header, a prompt's default answer, question numbers, label boxes.
+inline void inverse_colour(rt::System& sys) { sys.color(rt::kBlack, rt::kLightCyan); }
+
+// A text line in the highlight or the normal colours.
+inline void line_colour(rt::System& sys, bool highlighted) {
+  if (highlighted) {
+    highlight_colour(sys);
+  } else {
+    normal_colour(sys);
+  }
+}
+
 // Text at row, column in the current colours.
 inline void print_at(rt::System& sys, int row, int col, std::string_view text, bool line_end = false) {
   sys.locate(row, col);
   sys.print(text, line_end);
+}
+
+// Text at the cursor in inverse, then the normal colours.
+inline void print_inverse(rt::System& sys, std::string_view text) {
+  inverse_colour(sys);
+  sys.print(text);
+  normal_colour(sys);
 }
 
 inline const std::string kBlank10(10, ' ');
@@ -38,6 +64,64 @@ inline const std::string kBlank80(80, ' ');
 // Letter code of an answer letter: A-E are 1-5, P is 16.
 inline int letter_code(unsigned char c) { return static_cast<int>(c) - 64; }
 
+// What the keys of the question screen mean; each wait has a table of them.
+enum class Command {
+  kLetter,        // A-E or P, in either case
+  kDigit,         // the first digit of a question number
+  kNextQuestion,  // Enter
+  kLastPassed,    // left arrow
+  kNextPassed,    // right arrow
+  kLeaveSection,  // up arrow
+  kQuitDialog,    // Esc
+};
+
+// What a key wait saw. A wait that knows Esc runs the quit dialog itself;
+// its caller learns only how the dialog was answered.
+struct Event {
+  enum Kind {
+    kKey,       // a key; in a clocked wait, one that its table gives a meaning
+    kDeclined,  // Esc, and the quit dialog was answered N
+    kQuit,      // Esc, and the quit dialog was answered Y: the run ends
+    kTimeUp,    // a clocked wait in Testing Mode: the section's time ran out
+    kNumber,    // the after-answer wait: a question number was typed
+  };
+  Kind kind = kKey;
+  std::string key;                     // kKey; letters as capitals in a clocked wait
+  Command command = Command::kLetter;  // kKey of a clocked wait
+  int number = 0;                      // kNumber: the in-section number as typed
+
+  static Event of(Kind kind) {
+    Event e;
+    e.kind = kind;
+    return e;
+  }
+  static Event pressed(std::string key, Command command = Command::kLetter) {
+    Event e;
+    e.key = std::move(key);
+    e.command = command;
+    return e;
+  }
+  static Event quit_dialog_answered(bool confirmed) { return of(confirmed ? kQuit : kDeclined); }
+  static Event typed(int number) {
+    Event e;
+    e.kind = kNumber;
+    e.number = number;
+    return e;
+  }
+};
+
+// How a display colours its text lines.
+enum class Highlight {
+  // The rule of every display: a line that begins with the marker of the
+  // stored answer, or in Learning Mode of a tried letter.
+  kMarked,
+  // Only the tried letters: the choices drawn again after the answer
+  // changed, so that the old answer loses its highlight.
+  kTried,
+  // Every line: the lead line and the tutoring panels.
+  kAll,
+};
+
 class Module {
  public:
   Module(rt::System& sys, const PairData& pair);
@@ -46,8 +130,8 @@ class Module {
 
  private:
   // The steps of the program. Each returns the step that follows, so the
-  // whole run is one loop: moving through any number of questions never
-  // deepens the call stack.
+  // whole run is one loop in run(): moving through any number of questions
+  // never deepens the call stack.
   enum class Step {
     kMenu,
     kModeScreen,
@@ -55,90 +139,113 @@ class Module {
     kSetup,        // question set-up from its start
     kSetupScreen,  // the rest of the set-up, where a Learning-Mode retry comes back
     kAnswerWait,
-    kRecord,  // answer recording of pending_letter_
+    kFeedback,
     kAfterAnswer,
     kMoveOn,
-    kSectionEnd,
-    kFeedback,
-    kRetryPrompt,
+    kSectionEnd,   // the pass ran past the section's last question
+    kSectionLeft,  // leaving the section was confirmed
+    kTimeUp,
+    // The ways out, both to HUB6 with the answers saved.
+    kQuit,  // the quit dialog was confirmed
+    kExit,  // the pair is done, or the time is up
   };
+  // The answer to a Y/N prompt.
+  enum class Answer { kYes, kNo, kQuit };
+  // The step a Y/N answer leads to; a confirmed quit ends the run.
+  static Step step_for(Answer answer, Step yes, Step no) {
+    return answer == Answer::kQuit ? Step::kQuit : answer == Answer::kYes ? yes : no;
+  }
 
-  // --- start-up and menus (module.cpp) ---
+  // --- the run and its ways out (module.cpp) ---
   void start_up();
+  [[noreturn]] void leave(Step how);
+  Step time_up();
+  rt::TrapAction error_screen(const rt::Error& error);
+
+  // --- the screens before the questions (menu.cpp) ---
   Step module_menu();
   Step mode_screen();
+  template <typename Action>
+  std::optional<Action> menu_key(std::span<const rt::KeyBinding<Action>> keys);
 
   // --- answer file (answers.cpp) ---
   void load();
   void save();
   void erase();
-  void scan_answers();
+  bool answers_exist() const;
   bool may_save() const { return loaded_ && !saving_; }
 
-  // --- screen frame and prompts (frame.cpp) ---
+  // --- screen frame, prompts and plain waits (frame.cpp) ---
   void section_header(int col);
   void prompt_area_clearing();
   void refusal_tone();
   void one_moment();
-  void plain_key_wait();
-  void quit_dialog();
-  [[noreturn]] void module_exit();
+  Event plain_key_wait();
+  // Draws the quit dialog and waits for its answer; true for Y.
+  bool quit_dialog();
   void continue_prompt();
-  // The Y/N prompts; `blank_row` blanks row 24 first (the section-end ones).
-  void yes_no_prompt(std::string_view question, bool default_yes, bool blank_row);
+  // The continue prompt until a key ends it (again after a declined quit
+  // dialog); false when the quit was confirmed.
+  bool continue_key();
   // A Y/N prompt asked until it has an answer: Y or N, Enter for the
   // default; Esc (the quit dialog declined) and other keys ask again.
+  // `blank_row` blanks row 24 first (the section-end prompts);
   // `clear_after_escape` blanks rows 23 and 24 after a declined quit dialog.
-  bool ask(std::string_view question, bool default_yes, bool blank_row, bool clear_after_escape);
-  rt::TrapAction error_screen(const rt::Error& error);
+  Answer ask(std::string_view question, bool default_yes, bool blank_row, bool clear_after_escape);
 
   // --- texts and panels (texts.cpp) ---
-  void show_directions(int q);
+  // Shows q's directions pages once; false when the quit was confirmed on one.
+  bool show_directions(int q);
   void load_question_texts(int q);
   const std::string& text_line(int k) const;
   std::string read_text_line();
-  void piece_printer(std::string_view line, int piece);
+  bool highlighted(std::string_view line, Highlight highlight) const;
+  void piece_printer(std::string_view line, int piece, Highlight highlight);
   void row_clear(int row);
   void text_block(int base, std::string_view line);
   void lead_block(int base);
-  void choice_line(int i);
-  void pass_line();
+  void choice_line(int i, Highlight highlight);
+  void pass_line(Highlight highlight);
+  void choices(Highlight highlight);
   void question_text_panel();
   void answer_highlight_refresh();
   void explanation_panel();
   void hint_panel();
   void correct_answer_first();
   void correct_answer_second();
-  void directions_page(const std::array<std::string, kPageLines>& page);
+  bool directions_page(const std::array<std::string, kPageLines>& page);
 
-  // --- the question loop, navigation and section ends (loop.cpp) ---
+  // --- one question, from set-up to leaving it, and its section (question.cpp) ---
   Step section_pass();
   Step setup();
   Step setup_screen();
   Step answer_wait();
-  Step record();
+  Step record(const std::string& letter);
+  Step feedback();
   Step after_answer();
   Step move_on();
   Step section_end();
-  void section_switch();
-  [[noreturn]] void time_up();
+  Step section_left();
+  Event clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys);
+  void clock_row(double elapsed);
+  int number_entry(char first_digit);
+  Step go_to_number(int number);
   void draw_time_bar();
   void question_title();
-  std::string clocked_key_wait();
-  void number_entry(char first_digit);
-  bool passed(int t) const;
   // Next-passed (+1) and last-passed (-1) searches; false when none.
   bool jump_to_passed(int direction);
-  void no_more_message();
+  // False when the quit was confirmed on the message.
+  bool no_more_message();
   void navigation_legend();
+  void show_next_number();
+  bool passed(int t) const;
   bool accepted(const std::string& letter, int q) const;
   bool verbal(int q) const { return q <= pair_.first_section_last; }
   int in_section(int q) const { return q - section_first_ + 1; }
+  // q_'s place in its text group, 1-5.
+  int position() const { return (q_ - 1) % kGroupSize + 1; }
+  char key_letter(int q) const { return pair_.answer_key[q - 1]; }
   double now() { return sys_.timer(); }
-
-  // --- Learning Mode (learning.cpp) ---
-  Step feedback();
-  Step retry_prompt();
 
   bool tried(int q, int code) const { return code >= 1 && code <= 16 && tried_[q][code]; }
   void mark_tried(int q, int code) {
@@ -155,36 +262,24 @@ class Module {
   std::vector<std::array<bool, 17>> tried_;
   std::vector<int> seconds_;
   std::vector<int> directions_;
-  std::vector<char> key_;
 
   Mode mode_ = Mode::kLearning;
   int section_ = 0;
   int section_first_ = 1;
   int section_last_ = 0;
   int q_ = 0;
-  int attempts_ = 0;
+  int attempts_ = 0;  // letters given in this visit to q_
+  // The section's clock: its start, moved forward by the set-up of each
+  // question. Testing Mode takes it once per section.
   double section_clock_ = 0;
   bool clock_started_ = false;
-  double setup_start_ = 0;
-  double bar_start_ = 0;
+  double bar_start_ = 0;  // section seconds when the time bar was drawn
   bool answered_in_visit_ = false;
-  bool changed_in_pass_ = false;
-  bool after_answer_wait_ = false;
+  bool changed_in_pass_ = false;  // an answer was changed in the after-answer wait
   bool texts_loaded_ = false;
-  bool leave_confirmed_ = false;
-  bool go_next_ = false;
-  bool ended_by_up_arrow_ = false;
-  std::string last_key_;
-  std::string dialog_key_;
-  bool escape_used_ = false;
-  bool answers_exist_ = false;
-  std::string pending_letter_;
 
   // Text table: text line 1-12 by position 1-5 of the group read last.
   std::array<std::array<std::string, kGroupSize + 1>, kTextLines + 1> texts_{};
-  int position_ = 1;
-  bool highlight_all_ = false;
-  bool redraw_mode_ = false;
 
   // Whether the stored answers may be written: only once a Load has
   // finished, and never from inside a failing Save.

@@ -15,9 +15,9 @@ std::string Module::read_text_line() {
   return line;
 }
 
-void Module::show_directions(int q) {
+bool Module::show_directions(int q) {
   const int number = directions_[q];
-  if (number == 0) return;
+  if (number == 0) return true;
   sys_.open(1, "MESS" + std::string(pair_.code) + std::to_string(number), rt::FileMode::kInput);
   const float count = rt::text_value(sys_.read_line(1));
   // The page table holds as many pages as the file gives; a file that
@@ -28,8 +28,10 @@ void Module::show_directions(int q) {
     for (std::string& line : pages.back()) line = read_text_line();
   }
   sys_.close(1);
-  for (const auto& page : pages) directions_page(page);
+  for (const auto& page : pages)
+    if (!directions_page(page)) return false;
   directions_[q] = 0;
+  return true;
 }
 
 void Module::load_question_texts(int q) {
@@ -49,21 +51,23 @@ void Module::load_question_texts(int q) {
 const std::string& Module::text_line(int k) const {
   static const std::string kNone;
   if (k < 1 || k > kTextLines) return kNone;
-  return texts_[k][position_];
+  return texts_[k][position()];
 }
 
-void Module::piece_printer(std::string_view line, int piece) {
+bool Module::highlighted(std::string_view line, Highlight highlight) const {
+  if (highlight == Highlight::kAll) return true;
+  if (highlight == Highlight::kMarked && line.substr(0, 3) == "(" + stored_[q_] + ")") return true;
+  return mode_ == Mode::kLearning && line.size() >= 3 && line[0] == '(' && line[2] == ')' &&
+         tried(q_, letter_code(static_cast<unsigned char>(line[1])));
+}
+
+void Module::piece_printer(std::string_view line, int piece, Highlight highlight) {
   sys_.print(std::string(15, ' '));
   // One colour for the whole line, decided on the line, not on the piece.
-  bool highlight = highlight_all_;
-  if (!highlight && !redraw_mode_ && line.substr(0, 3) == "(" + stored_[q_] + ")") highlight = true;
-  if (!highlight && mode_ == Mode::kLearning && line.size() >= 3 && line[0] == '(' && line[2] == ')' &&
-      tried(q_, letter_code(static_cast<unsigned char>(line[1]))))
-    highlight = true;
-  sys_.color(highlight ? 11 : 6, 0);
+  line_colour(sys_, highlighted(line, highlight));
   const std::size_t start = 40 * static_cast<std::size_t>(piece - 1);
   if (start < line.size()) sys_.print(line.substr(start, 40));
-  sys_.color(6, 0);
+  normal_colour(sys_);
 }
 
 void Module::row_clear(int row) {
@@ -75,13 +79,11 @@ void Module::text_block(int base, std::string_view line) {
   for (int r = 1; r <= 6; ++r) {
     row_clear(base + r);
     sys_.locate(base + r, 1);
-    piece_printer(line, r);
+    piece_printer(line, r, Highlight::kAll);
   }
 }
 
 void Module::lead_block(int base) {
-  if (redraw_mode_) return;
-  highlight_all_ = true;
   const std::string& line = text_line(1);
   // Bottom-aligned: the lead line always ends just above choice A.
   int k = 5;
@@ -89,53 +91,52 @@ void Module::lead_block(int base) {
     if (line.size() > 40 * static_cast<std::size_t>(r - 1)) {
       row_clear(base + k);
       sys_.locate(base + k, 1);
-      piece_printer(line, r);
+      piece_printer(line, r, Highlight::kAll);
       --k;
     }
   }
-  highlight_all_ = false;
 }
 
-void Module::choice_line(int i) {
+void Module::choice_line(int i, Highlight highlight) {
   const std::string& line = text_line(i);
   const int pieces = static_cast<int>(line.size() / 40) + 1;
   for (int r = 1; r <= pieces; ++r) {
     sys_.locate(2 * i + r + 3, 1);
-    piece_printer(line, r);
+    piece_printer(line, r, highlight);
   }
 }
 
-void Module::pass_line() {
-  const bool highlight = (!redraw_mode_ && stored_[q_] == "P") || (mode_ == Mode::kLearning && tried(q_, 16));
+void Module::pass_line(Highlight highlight) {
+  static constexpr std::string_view kPassLine = "(P) Pass";
   sys_.locate(18, 16);
-  sys_.color(highlight ? 11 : 6, 0);
-  sys_.print("(P) Pass", true);
-  sys_.color(6, 0);
+  line_colour(sys_, highlighted(kPassLine, highlight));
+  sys_.print(kPassLine, true);
+  normal_colour(sys_);
+}
+
+void Module::choices(Highlight highlight) {
+  for (int i = 2; i <= 6; ++i) choice_line(i, highlight);
+  pass_line(highlight);
 }
 
 void Module::question_text_panel() {
   lead_block(2);
-  for (int i = 2; i <= 6; ++i) choice_line(i);
-  pass_line();
+  choices(Highlight::kMarked);
 }
 
 void Module::answer_highlight_refresh() {
   const std::string& answer = stored_[q_];
   if (answer == "P") {
-    pass_line();
+    pass_line(Highlight::kMarked);
   } else if (answer.size() == 1 && answer[0] >= 'A' && answer[0] <= 'E') {
-    choice_line(letter_code(static_cast<unsigned char>(answer[0])) + 1);
+    choice_line(letter_code(static_cast<unsigned char>(answer[0])) + 1, Highlight::kMarked);
   }
 }
 
 namespace {
 
-// A letter in the black-on-cyan label box of a tutoring panel.
-void label_box(rt::System& sys, std::string_view letter) {
-  sys.color(0, 11);
-  sys.print(" " + std::string(letter) + " ");
-  sys.color(6, 0);
-}
+// A letter in the inverse label box of a tutoring panel.
+void label_box(rt::System& sys, std::string_view letter) { print_inverse(sys, " " + std::string(letter) + " "); }
 
 }  // namespace
 
@@ -144,51 +145,40 @@ void Module::explanation_panel() {
   print_at(sys_, 9, 16, "EXPLANATION OF INCORRECT ANSWER ");
   label_box(sys_, answer);
   sys_.print(":");
-  highlight_all_ = true;
   text_block(9, text_line(answer.empty() ? 0 : letter_code(static_cast<unsigned char>(answer[0])) + 7));
-  highlight_all_ = false;
 }
 
 void Module::hint_panel() {
   print_at(sys_, 16, 16, "HINT:", true);
-  highlight_all_ = true;
   text_block(16, text_line(7));
-  highlight_all_ = false;
 }
 
 void Module::correct_answer_first() {
-  const char key = key_[q_];
+  const char key = key_letter(q_);
   print_at(sys_, 16, 16, "CORRECT ANSWER ");
   label_box(sys_, std::string(1, key));
   sys_.print(":" + kBlank40, true);
-  highlight_all_ = true;
   text_block(16, text_line(letter_code(static_cast<unsigned char>(key)) + 7));
-  highlight_all_ = false;
 }
 
 void Module::correct_answer_second() {
   print_at(sys_, 9, 16, "CORRECT ANSWER ");
-  label_box(sys_, std::string(1, key_[q_]));
+  label_box(sys_, std::string(1, key_letter(q_)));
   sys_.print(" SOLUTION & STRATEGY:" + kBlank40, true);
-  highlight_all_ = true;
   text_block(9, text_line(8));
   // Starts on the last row of the first part and clears it.
   text_block(14, text_line(9));
-  highlight_all_ = false;
 }
 
-void Module::directions_page(const std::array<std::string, kPageLines>& page) {
+bool Module::directions_page(const std::array<std::string, kPageLines>& page) {
   section_header(25);
   for (int j = 1; j <= kPageLines; ++j) {
     sys_.locate(2 * j + 2, 1);
-    piece_printer(page[j - 1], 1);
+    piece_printer(page[j - 1], 1, Highlight::kMarked);
     sys_.locate(2 * j + 3, 1);
-    piece_printer(page[j - 1], 2);
+    piece_printer(page[j - 1], 2, Highlight::kMarked);
   }
-  do {
-    continue_prompt();
-    plain_key_wait();
-  } while (escape_used_);
+  return continue_key();
 }
 
 }  // namespace exam

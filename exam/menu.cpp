@@ -1,0 +1,95 @@
+// The screens before the questions: the module menu and the mode screen.
+#include "exam/state.h"
+
+namespace exam {
+
+namespace {
+
+enum class MenuChoice { kTakeTest, kErase };
+constexpr rt::KeyBinding<MenuChoice> kFullMenuKeys[] = {{"A", MenuChoice::kTakeTest}, {"B", MenuChoice::kErase}};
+constexpr rt::KeyBinding<MenuChoice> kShortMenuKeys[] = {{"A", MenuChoice::kTakeTest}};
+
+enum class ModeChoice { kTesting, kLearning, kBack };
+constexpr rt::KeyBinding<ModeChoice> kModeKeys[] = {
+    {"A", ModeChoice::kTesting},
+    {"B", ModeChoice::kLearning},
+    {"C", ModeChoice::kBack},
+};
+
+}  // namespace
+
+// A key of the table, other keys refused; Esc runs the quit dialog, and a
+// declined one clears rows 23 and 24. None when the quit was confirmed.
+template <typename Action>
+std::optional<Action> Module::menu_key(std::span<const rt::KeyBinding<Action>> keys) {
+  for (;;) {
+    const Event event = plain_key_wait();
+    if (event.kind == Event::kQuit) return std::nullopt;
+    if (event.kind == Event::kDeclined) {
+      prompt_area_clearing();
+      continue;
+    }
+    if (const std::optional<Action> action = rt::action_for(keys, event.key)) return action;
+    refusal_tone();
+  }
+}
+
+Module::Step Module::module_menu() {
+  section_header(25);
+  for (std::string& a : first_attempt_) a.clear();
+  load();
+
+  if (answers_exist()) {
+    print_at(sys_, 5, 25, "[A]   Take test", true);
+    print_at(sys_, 7, 25, "[B]   Erase existing answers", true);
+    print_at(sys_, 9, 25, "[Esc] Quit to main menu", true);
+    const std::optional<MenuChoice> choice = menu_key<MenuChoice>(kFullMenuKeys);
+    if (!choice) return Step::kQuit;
+    if (*choice == MenuChoice::kTakeTest) return Step::kModeScreen;
+    sys_.locate(7, 25);
+    highlight_colour(sys_);
+    sys_.beep();
+    sys_.print("Answers have been removed." + kBlank10);
+    normal_colour(sys_);
+    erase();
+  }
+
+  print_at(sys_, 5, 25, "[A]   Take test", true);
+  print_at(sys_, 9, 25, kBlank10 + kBlank10 + kBlank10, true);
+  print_at(sys_, 7, 25, "[Esc] Quit to main menu        ", true);
+  return menu_key<MenuChoice>(kShortMenuKeys) ? Step::kModeScreen : Step::kQuit;
+}
+
+Module::Step Module::mode_screen() {
+  section_header(25);
+  static constexpr std::pair<int, std::string_view> kTexts[] = {
+      {4, "[A] Testing Mode (timed): You can go"},
+      {6, "    through the two sections or quit"},
+      {8, "    the test anywhere."},
+      {11, "[B] Learning Mode (untimed): You will"},
+      {13, "    be tutored as you receive five"},
+      {15, "    chances to choose a correct re-"},
+      {17, "    sponse for each question.  Hints"},
+      {19, "    and explanations are offered."},
+      {22, "[C] Return to previous screen"},
+  };
+  for (const auto& [row, text] : kTexts) print_at(sys_, row, 16, text, true);
+
+  const std::optional<ModeChoice> choice = menu_key<ModeChoice>(kModeKeys);
+  if (!choice) return Step::kQuit;
+  switch (*choice) {
+    case ModeChoice::kTesting:
+      mode_ = Mode::kTesting;
+      break;
+    case ModeChoice::kLearning:
+      mode_ = Mode::kLearning;
+      one_moment();
+      for (auto& letters : tried_) letters.fill(false);
+      break;
+    case ModeChoice::kBack:
+      return Step::kMenu;
+  }
+  return Step::kSectionPass;
+}
+
+}  // namespace exam

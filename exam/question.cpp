@@ -1,0 +1,397 @@
+// One question, from its set-up to leaving it, and the section it is in.
+//
+//   section pass -> set-up -> set-up screen -> answer wait -> record
+//   record -> after-answer wait           (Testing Mode, or P)
+//          -> feedback                    (Learning Mode, a letter)
+//   feedback -> set-up screen             (Y at "Try this question again")
+//            -> after-answer wait
+//   after-answer wait -> move on          (Enter, a typed number, a passed question)
+//                     -> record           (Testing Mode: the answer changed)
+//                     -> section left     (up arrow, then Y)
+//   move on -> set-up of the next question, or the section end
+//
+// Each step returns the next one to run(). A key wait returns what it saw;
+// a confirmed quit or the time running out goes back to run() as the step
+// kQuit or kTimeUp.
+#include "exam/state.h"
+
+namespace exam {
+
+namespace {
+
+constexpr std::string_view kEnterKey(&rt::key::kEnter, 1);
+constexpr char kArrows[] = {'\0', rt::key::kUp, '\0', rt::key::kLeft, '\0', rt::key::kRight};
+constexpr std::string_view kUpArrow(kArrows, 2);
+constexpr std::string_view kLeftArrow(kArrows + 2, 2);
+constexpr std::string_view kRightArrow(kArrows + 4, 2);
+
+constexpr std::string_view kEscKey(&rt::key::kEsc, 1);
+
+// The answer wait takes only Esc and the answer letters; other keys, also
+// the arrows, are refused inside the wait.
+constexpr rt::KeyBinding<Command> kAnswerKeys[] = {
+    {"A", Command::kLetter}, {"B", Command::kLetter}, {"C", Command::kLetter},         {"D", Command::kLetter},
+    {"E", Command::kLetter}, {"P", Command::kLetter}, {kEscKey, Command::kQuitDialog},
+};
+
+constexpr rt::KeyBinding<Command> kAfterAnswerKeys[] = {
+    {"A", Command::kLetter},
+    {"B", Command::kLetter},
+    {"C", Command::kLetter},
+    {"D", Command::kLetter},
+    {"E", Command::kLetter},
+    {"P", Command::kLetter},
+    {kEscKey, Command::kQuitDialog},
+    {kEnterKey, Command::kNextQuestion},
+    {kLeftArrow, Command::kLastPassed},
+    {kRightArrow, Command::kNextPassed},
+    {kUpArrow, Command::kLeaveSection},
+    {"0", Command::kDigit},
+    {"1", Command::kDigit},
+    {"2", Command::kDigit},
+    {"3", Command::kDigit},
+    {"4", Command::kDigit},
+    {"5", Command::kDigit},
+    {"6", Command::kDigit},
+    {"7", Command::kDigit},
+    {"8", Command::kDigit},
+    {"9", Command::kDigit},
+};
+
+bool is_digit(const std::string& k) { return k.size() == 1 && k[0] >= '0' && k[0] <= '9'; }
+
+bool is_answer_letter(const std::string& k) { return k.size() == 1 && ((k[0] >= 'A' && k[0] <= 'E') || k[0] == 'P'); }
+
+// A letter key as a capital.
+std::string capital(const std::string& k) {
+  if (k.size() == 1 && k[0] >= 'a' && k[0] <= 'z') return std::string(1, static_cast<char>(k[0] - 'a' + 'A'));
+  return k;
+}
+
+}  // namespace
+
+Module::Step Module::section_pass() {
+  changed_in_pass_ = false;
+  q_ = section_first_;
+  return Step::kSetup;
+}
+
+Module::Step Module::setup() {
+  // Testing Mode takes the clock once per section; Learning Mode times each
+  // question by itself.
+  if (mode_ == Mode::kLearning || !clock_started_) {
+    section_clock_ = now();
+    clock_started_ = true;
+  }
+  return Step::kSetupScreen;
+}
+
+Module::Step Module::setup_screen() {
+  const double setup_start = now();
+  if (!show_directions(q_)) return Step::kQuit;
+  answered_in_visit_ = false;
+  if (attempts_ == 0 && (position() == 1 || !texts_loaded_)) load_question_texts(q_);
+  section_header(55);
+  question_title();
+  question_text_panel();
+  // Reading directions, loading texts and drawing do not count against the
+  // section.
+  section_clock_ = now() + section_clock_ - setup_start;
+  return Step::kAnswerWait;
+}
+
+void Module::question_title() {
+  sys_.locate(1, 21);
+  normal_colour(sys_);
+  sys_.print("QUESTION" + rt::number_print(static_cast<float>(in_section(q_))), true);
+}
+
+void Module::draw_time_bar() {
+  for (int j = 1; j <= 24; ++j) {
+    sys_.locate(2, j + 15);
+    sys_.print("\xCD", true);
+  }
+  bar_start_ = now() - section_clock_;
+}
+
+Module::Step Module::answer_wait() {
+  for (;;) {
+    draw_time_bar();
+    const Event event = clocked_key_wait(kAnswerKeys);
+    if (event.kind == Event::kQuit) return Step::kQuit;
+    if (event.kind == Event::kTimeUp) return Step::kTimeUp;
+    if (event.kind == Event::kDeclined) {
+      prompt_area_clearing();
+      continue;
+    }
+    if (accepted(event.key, q_)) return record(event.key);
+    refusal_tone();
+  }
+}
+
+// Polls, a tick at a time, for a key of the table, keeping row 2 fresh on
+// every poll; other keys are refused here. Esc runs the quit dialog, and a
+// digit the number entry.
+Event Module::clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys) {
+  for (;;) {
+    sys_.force_caps_lock();
+    const std::string k = sys_.poll_key();
+    const double elapsed = now() - section_clock_;
+    clock_row(elapsed);
+    // The clock is in whole ticks: the margin only absorbs rounding. A key
+    // of this same poll is dropped.
+    if (mode_ == Mode::kTesting && elapsed >= kTimeLimitMinutes * 60.0 - 1e-6) return Event::of(Event::kTimeUp);
+    if (k.empty()) continue;
+
+    const std::optional<Command> command = rt::action_for(keys, k);
+    if (!command) {
+      refusal_tone();
+      continue;
+    }
+    switch (*command) {
+      case Command::kQuitDialog:
+        return Event::quit_dialog_answered(quit_dialog());
+      case Command::kDigit:
+        sys_.locate(24, 77);
+        print_inverse(sys_, k + "  ");
+        return Event::typed(number_entry(k[0]));
+      case Command::kLetter:
+        return Event::pressed(capital(k));
+      default:
+        return Event::pressed(k, *command);
+    }
+  }
+}
+
+// Row 2 of the question screen: the time bar's arrow, the clock, and in
+// Testing Mode the minutes left. The arrow and the minutes stop once the
+// question is answered.
+void Module::clock_row(double elapsed) {
+  const double since_bar = elapsed - bar_start_;
+  const int seconds = seconds_[q_];
+  if ((!answered_in_visit_ || changed_in_pass_) && elapsed <= seconds + bar_start_) {
+    const int col = rt::to_integer(static_cast<float>(40.0 - since_bar / seconds * 24.0));
+    if (col >= 16 && col <= 40) {
+      sys_.locate(2, col);
+      highlight_colour(sys_);
+      sys_.print("\xAE", true);
+      normal_colour(sys_);
+    }
+  }
+  sys_.locate(2, 68);
+  highlight_colour(sys_);
+  sys_.print(sys_.time_of_day(), true);
+  normal_colour(sys_);
+  if (!answered_in_visit_ && mode_ == Mode::kTesting) {
+    sys_.locate(2, 51);
+    highlight_colour(sys_);
+    sys_.print_number(rt::whole_part(static_cast<float>(kMinutesLeftFrom - elapsed / 60.0)));
+    normal_colour(sys_);
+    print_at(sys_, 2, 55, "MINUTES LEFT", true);
+  }
+}
+
+// The second key of a typed number: a digit, or Enter for a number of one
+// digit. No clock and no quit dialog here.
+int Module::number_entry(char first_digit) {
+  std::string text;
+  for (;;) {
+    const std::string k = sys_.wait_key();
+    if (is_digit(k)) {
+      text = {first_digit, k[0]};
+      break;
+    }
+    if (k == kEnterKey) {
+      text = {first_digit};
+      break;
+    }
+    refusal_tone();
+  }
+  return static_cast<int>(rt::text_value(text));
+}
+
+bool Module::accepted(const std::string& letter, int q) const {
+  if (letter == "E" && q >= pair_.restricted_first && q <= pair_.restricted_last) return false;
+  return is_answer_letter(letter);
+}
+
+Module::Step Module::record(const std::string& letter) {
+  const std::string& old = stored_[q_];
+  if (!old.empty()) mark_tried(q_, letter_code(static_cast<unsigned char>(old[0])));
+  mark_tried(q_, letter_code(static_cast<unsigned char>(letter[0])));
+  // The old answer loses its highlight.
+  if (stored_[q_] != letter) choices(Highlight::kTried);
+  ++attempts_;
+  if (attempts_ == 1 && mode_ == Mode::kLearning) first_attempt_[q_] = letter;
+  stored_[q_] = letter;
+  answered_in_visit_ = true;
+  answer_highlight_refresh();
+  if (mode_ == Mode::kTesting || letter == "P") {
+    attempts_ = kChances;
+    return Step::kAfterAnswer;
+  }
+  return Step::kFeedback;
+}
+
+// Learning Mode: the letter is judged at once, then the tutoring screen
+// with the explanation, the hint and the retry, or the correct answer.
+Module::Step Module::feedback() {
+  const std::string x = stored_[q_];
+  const bool right = x[0] == key_letter(q_);
+  sys_.locate(22, 16);
+  highlight_colour(sys_);
+  if (right) {
+    sys_.print("(" + x + ") Correct!");
+    sys_.beep();
+  } else {
+    sys_.print("(" + x + ") Wrong.");
+    sys_.tone(50, 6);
+  }
+  normal_colour(sys_);
+  draw_time_bar();
+  if (!continue_key()) return Step::kQuit;
+
+  // The tutoring screen.
+  section_header(55);
+  question_title();
+  lead_block(2);
+  if (verbal(q_) && !right) explanation_panel();
+  if (right || attempts_ >= kChances) {
+    if (verbal(q_)) {
+      correct_answer_first();
+    } else {
+      correct_answer_second();
+    }
+    return Step::kAfterAnswer;
+  }
+  hint_panel();
+  // Y sets the question up again after its clock step: no directions, no
+  // text loading, and the attempts of this visit kept.
+  return step_for(ask("Try this question again [Y/N]? ", false, false, true), Step::kSetupScreen, Step::kAfterAnswer);
+}
+
+void Module::navigation_legend() {
+  rt::rule_line(sys_);
+  sys_.locate(24, 2);
+  sys_.print(std::string("[") + "\x1B" + "] Last passed  [" + "\x1A" + "] Next passed  [" + "\x18" +
+             "] End of section  [" + "\x11" + "\xC4" + "\xD9" + "] Next question:");
+  const int next = q_ == section_last_ ? 1 : q_ - section_first_ + 2;
+  print_inverse(sys_, rt::number_print(static_cast<float>(next)));
+}
+
+Module::Step Module::after_answer() {
+  for (;;) {
+    navigation_legend();
+    const Event event = clocked_key_wait(kAfterAnswerKeys);
+    if (event.kind == Event::kQuit) return Step::kQuit;
+    if (event.kind == Event::kTimeUp) return Step::kTimeUp;
+    if (event.kind == Event::kDeclined) continue;
+    if (event.kind == Event::kNumber) return go_to_number(event.number);
+
+    switch (event.command) {
+      case Command::kLeaveSection: {
+        rt::rule_line(sys_);
+        const Answer leave = ask("Leave this section [Y/N]? ", false, true, false);
+        if (leave == Answer::kQuit) return Step::kQuit;
+        if (leave == Answer::kYes) {
+          // The pass ends here, without the end-of-section screen.
+          attempts_ = 0;
+          return Step::kSectionLeft;
+        }
+        break;
+      }
+      case Command::kLastPassed:
+      case Command::kNextPassed:
+        if (jump_to_passed(event.command == Command::kNextPassed ? 1 : -1)) return Step::kMoveOn;
+        if (!no_more_message()) return Step::kQuit;
+        break;
+      case Command::kLetter:
+        if (mode_ == Mode::kTesting && accepted(event.key, q_)) {
+          changed_in_pass_ = true;
+          return record(event.key);
+        }
+        refusal_tone();
+        break;
+      case Command::kNextQuestion:
+        return Step::kMoveOn;
+      case Command::kDigit:
+      case Command::kQuitDialog:
+        break;  // the wait has dealt with these
+    }
+  }
+}
+
+// A typed in-section number: the move on lands on it; out of range ("0",
+// "00", above the section's count) on the next question.
+Module::Step Module::go_to_number(int number) {
+  const int saved = q_;
+  q_ = number + section_first_ - 2;
+  if (q_ < section_first_ - 1 || q_ > section_last_ - 1) {
+    q_ = saved;
+  } else if (q_ != saved) {
+    texts_loaded_ = false;
+  }
+  show_next_number();
+  return Step::kMoveOn;
+}
+
+bool Module::passed(int t) const { return stored_[t] == "P" || stored_[t] == "-"; }
+
+bool Module::jump_to_passed(int direction) {
+  for (int t = q_ + direction; t >= section_first_ && t <= section_last_; t += direction) {
+    if (!passed(t)) continue;
+    texts_loaded_ = false;
+    q_ = t - 1;
+    show_next_number();
+    return true;
+  }
+  return false;
+}
+
+// The number the move on brings, over the legend's.
+void Module::show_next_number() {
+  sys_.locate(24, 76);
+  print_inverse(sys_, rt::number_print(static_cast<float>(q_ - section_first_ + 2)));
+}
+
+bool Module::no_more_message() {
+  for (;;) {
+    print_at(sys_, 24, 1, kBlank80);
+    sys_.locate(24, 16);
+    highlight_colour(sys_);
+    sys_.print("No more passed questions.  Hit any key to continue ... ...");
+    normal_colour(sys_);
+    const Event event = plain_key_wait();
+    if (event.kind != Event::kDeclined) return event.kind != Event::kQuit;
+  }
+}
+
+Module::Step Module::move_on() {
+  attempts_ = 0;
+  ++q_;
+  return q_ <= section_last_ ? Step::kSetup : Step::kSectionEnd;
+}
+
+Module::Step Module::section_end() {
+  section_header(25);
+  print_at(sys_, 10, 25, "End of " + std::string(pair_.section_word) + rt::number_print(static_cast<float>(section_)));
+  rt::rule_line(sys_);
+  // N: through the section again; its clock runs on.
+  return step_for(ask("Leave this section [Y/N]? ", false, true, false), Step::kSectionLeft, Step::kSectionPass);
+}
+
+Module::Step Module::section_left() {
+  // The section switch: the next questions become the section, with a
+  // clock of their own.
+  const int old_last = section_last_;
+  ++section_;
+  section_first_ = old_last + 1;
+  section_last_ = pair_.question_count;
+  q_ = old_last;
+  clock_started_ = false;
+  // After the second section the pair is done.
+  if (section_ != pair_.second_section) return Step::kExit;
+  return step_for(ask("Go to next section [Y/N]? ", true, true, false), Step::kSectionPass, Step::kExit);
+}
+
+}  // namespace exam
