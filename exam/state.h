@@ -20,9 +20,9 @@ enum class Mode { kTesting, kLearning };
 inline constexpr int kTimeLimitMinutes = 30;
 inline constexpr double kMinutesLeftFrom = 30.99;
 inline constexpr int kChances = 5;
-inline constexpr int kTextLines = 12;  // per question in a question text file
-inline constexpr int kGroupSize = 5;
-inline constexpr int kPageLines = 9;
+inline constexpr int kTextLines = test_two::kLinesPerQuestion;
+inline constexpr int kGroupSize = test_two::kGroupSize;
+inline constexpr int kPageLines = test_two::kLinesPerPage;
 // Longest part of a text line that any display shows (six pieces of 40);
 // the rest of a longer line is dropped when it is read.
 inline constexpr std::size_t kLongestShownLine = 240;

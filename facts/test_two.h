@@ -38,6 +38,11 @@ constexpr bool restricted_kind(Kind kind) { return kind == Kind::kQuantitativeCo
 
 // Questions per question text file ("SAT" + pair code + group number).
 inline constexpr int kGroupSize = 5;
+// Lines per question in a question text file: lead, five choices, hint and
+// five explanation or solution lines.
+inline constexpr int kLinesPerQuestion = 12;
+// Lines per page of a directions file ("MESS" + pair code + number).
+inline constexpr int kLinesPerPage = 9;
 
 // A run of questions of one kind: they share their recommended time per
 // question and the directions shown before the first of them.

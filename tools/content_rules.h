@@ -18,10 +18,10 @@ inline constexpr int panel_limit = 240;           // hint, explanation, second s
 inline constexpr int solution_first_limit = 200;  // the second part starts over its last row
 inline constexpr int directions_line_limit = 80;
 
-inline constexpr int lines_per_question = 12;
+inline constexpr int lines_per_question = test_two::kLinesPerQuestion;
 inline constexpr int questions_per_group = test_two::kGroupSize;
 inline constexpr int lines_per_group = lines_per_question * questions_per_group;
-inline constexpr int lines_per_page = 9;
+inline constexpr int lines_per_page = test_two::kLinesPerPage;
 
 // The only choice lines a quantitative comparison may have, A to D; its E is empty.
 inline constexpr std::array<std::string_view, 4> comparison_choices{
