@@ -192,9 +192,9 @@ int main(int argc, char** argv) {
 
   // The hop against the floor's start, side by side.
   const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-  std::printf("\n%-44s %14s %14s %8s\n", "", "GREET6->HUB6", "floor start", "ratio");
-  std::printf("%-44s %14.2f %14.2f %8.2f\n", "Enter to HUB6 menu drawn / first screen, median", hp.median, fs_.median,
-              ratio(hp.median, fs_.median));
+  std::printf("\nEnter in GREET6 to HUB6's menu drawn, beside the floor's start to its first screen\n");
+  std::printf("%-44s %14s %14s %8s\n", "", "GREET6->HUB6", "floor start", "ratio");
+  std::printf("%-44s %14.2f %14.2f %8.2f\n", "  median, ms", hp.median, fs_.median, ratio(hp.median, fs_.median));
   std::printf("%-44s %14.2f %14.2f %8.2f\n", "  min, ms", hp.min, fs_.min, ratio(hp.min, fs_.min));
   std::printf("%-44s %14.2f %14.2f %8.2f\n", "  max, ms", hp.max, fs_.max, ratio(hp.max, fs_.max));
 
