@@ -1,9 +1,12 @@
 // Benchmark of the Testing-Mode question screen of EXAM6A in a real
 // pseudo-terminal, side by side with a floor program (a minimal ncurses
-// program that draws one full screen and waits with a one-tick timeout):
+// program that draws one full screen and waits with a one-tick timeout),
+// both in the same run:
 //
-//   - CPU seconds per minute and bytes sent to the terminal per second
-//     while the question waits for a key with its clock and arrows moving;
+//   - bytes sent to the terminal per second and CPU while question 1 waits
+//     for a key: in its first 20 seconds, while the time-bar arrows move,
+//     and separately after its bar has run out (25 seconds), when only the
+//     clock changes;
 //   - the time from a key (Enter in the after-answer wait) to the next
 //     question fully drawn, its text file read included (every fifth
 //     question reads one).
@@ -11,18 +14,21 @@
 //   exam_wait [PROGRAM_DIR [SECONDS]]
 //
 // PROGRAM_DIR holds EXAM6A (default: $TREVANIC_PROGRAM_DIR, else the build's
-// program folder, else "bin"); SECONDS is the length of each waiting window
-// (default 60). The files the module reads are made in a temporary folder.
+// program folder, else "bin"); SECONDS is how long the question screen is
+// watched (default 60; more than 25 for a measure after the bar). The files
+// the module reads are made in a temporary folder.
 //
 // The floor is the benchmarks' floor program ($TREVANIC_FLOOR, or the
 // build's trevanic-bench-floor), which draws another full screen for every
 // key.
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,9 +37,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "facts/test_two.h"
 
 namespace {
 
@@ -45,54 +53,72 @@ double seconds_since(Clock::time_point t) { return std::chrono::duration<double>
 // --- A program in a pseudo-terminal of 80 x 25. ---
 class Pty {
  public:
-  Pty(const std::vector<std::string>& argv, const fs::path& cwd) {
+  // program must be an absolute path: the child changes into cwd first.
+  Pty(const fs::path& program, const fs::path& cwd) {
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ < 0) {
-      std::perror("forkpty");
+      std::perror("exam_wait: forkpty");
       std::exit(1);
     }
     if (pid_ == 0) {
-      if (chdir(cwd.c_str()) != 0) _exit(127);
+      // Whatever goes wrong here is told on the terminal, where the parent
+      // reads it and reports it.
+      if (chdir(cwd.c_str()) != 0) {
+        std::fprintf(stderr, "cannot change into %s: %s\n", cwd.c_str(), std::strerror(errno));
+        _exit(126);
+      }
       setenv("TERM", "xterm-256color", 1);
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("NO_COLOR");
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
+      const std::string path = program.string();
+      char* args[] = {const_cast<char*>(path.c_str()), nullptr};
+      execv(args[0], args);
+      std::fprintf(stderr, "cannot run %s: %s\n", path.c_str(), std::strerror(errno));
       _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   }
   ~Pty() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    if (!status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
     close(master_);
   }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
 
   void send(const std::string& bytes) {
-    if (write(master_, bytes.data(), bytes.size()) < 0) std::perror("write");
+    if (write(master_, bytes.data(), bytes.size()) < 0) std::perror("exam_wait: write");
   }
-  // Reads what comes within timeout_ms; false when nothing came.
+  // Reads what comes within timeout_ms; false when nothing came. Once the
+  // program has ended and its terminal closed (EIO or end of file), nothing
+  // more is read and every call returns false at once.
   bool read_some(int timeout_ms) {
+    if (ended_) return false;
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, timeout_ms) <= 0) return false;
     char buf[65536];
-    ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return false;
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+      ended_ = true;
+      return false;
+    }
+    if (n < 0) return false;
     out_.append(buf, static_cast<std::size_t>(n));
     total_ += static_cast<std::size_t>(n);
     last_byte_ = Clock::now();
     return true;
   }
-  // Reads until `text` has come (since the last clear), at most 10 s.
+  // Reads until `text` has come (since the last clear), at most 10 s; false
+  // at once when the program ends first.
   bool wait_for(const std::string& text) {
-    auto start = Clock::now();
+    const auto start = Clock::now();
     while (out_.find(text) == std::string::npos) {
-      if (seconds_since(start) > 10) return false;
+      if (ended_ || seconds_since(start) > 10) return false;
       read_some(50);
     }
     return true;
@@ -102,27 +128,43 @@ class Pty {
     while (read_some(quiet_ms)) {
     }
   }
-  // Reads for the given time.
-  void pump(double seconds) {
-    auto start = Clock::now();
-    while (seconds_since(start) < seconds) read_some(100);
+  // Reads until the given time.
+  void pump_until(Clock::time_point end) {
+    while (!ended_ && Clock::now() < end) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+      read_some(static_cast<int>(std::clamp<long long>(left, 1, 100)));
+    }
   }
   void clear() { out_.clear(); }
+  bool ended() const { return ended_; }
   std::size_t total() const { return total_; }
   Clock::time_point last_byte() const { return last_byte_; }
 
-  double cpu_seconds() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Fields after the name in parentheses; utime and stime are 14 and 15.
-    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) utime = std::stoull(field);
-      if (i == 15) stime = std::stoull(field);
+  // Why the program stopped answering: its exit and its last words.
+  std::string why() {
+    std::string what;
+    if (!status_) {
+      int st = 0;
+      if (waitpid(pid_, &st, ended_ ? 0 : WNOHANG) == pid_) status_ = st;
     }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    if (!status_)
+      what = "it is still running";
+    else if (WIFEXITED(*status_))
+      what = "it ended with status " + std::to_string(WEXITSTATUS(*status_));
+    else if (WIFSIGNALED(*status_))
+      what = std::string("it was killed by signal ") + strsignal(WTERMSIG(*status_));
+    std::string tail = out_.substr(out_.size() > 400 ? out_.size() - 400 : 0);
+    // Only the printable part: the rest is screen control.
+    std::erase_if(tail, [](char c) { return (c < ' ' && c != '\n') || c == 127; });
+    if (!tail.empty()) what += "; it wrote: " + tail;
+    return what;
+  }
+
+  double cpu_seconds() const {
+    clockid_t clock;
+    timespec ts{};
+    if (clock_getcpuclockid(pid_, &clock) != 0 || clock_gettime(clock, &ts) != 0) return 0;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
   }
 
  private:
@@ -130,29 +172,69 @@ class Pty {
   int master_ = -1;
   std::string out_;
   std::size_t total_ = 0;
+  bool ended_ = false;
+  std::optional<int> status_;
   Clock::time_point last_byte_ = Clock::now();
 };
 
-struct Waiting {
+[[noreturn]] void fail(Pty& p, const std::string& what) {
+  std::fprintf(stderr, "exam_wait: %s: %s\n", what.c_str(), p.why().c_str());
+  std::exit(2);
+}
+
+// Question 1's time-bar arrows move for its recommended seconds; the first
+// 20 seconds are surely within them.
+constexpr double kArrowsSeconds = 20;
+constexpr double kBarSeconds = test_two::k6A.blocks[0].seconds;
+static_assert(kBarSeconds > kArrowsSeconds);
+
+struct Window {
+  double seconds = 0;
   double cpu_per_minute = 0;
   double bytes_per_second = 0;
 };
 
-Waiting measure_wait(Pty& p, double seconds) {
-  p.settle(300);
+// What the program does from now until end.
+Window measure_until(Pty& p, Clock::time_point end) {
+  const auto start = Clock::now();
   const double cpu0 = p.cpu_seconds();
   const std::size_t bytes0 = p.total();
-  p.pump(seconds);
-  return {(p.cpu_seconds() - cpu0) * 60.0 / seconds, static_cast<double>(p.total() - bytes0) / seconds};
+  p.pump_until(end);
+  Window w;
+  w.seconds = seconds_since(start);
+  if (w.seconds <= 0) return w;
+  w.cpu_per_minute = (p.cpu_seconds() - cpu0) * 60.0 / w.seconds;
+  w.bytes_per_second = static_cast<double>(p.total() - bytes0) / w.seconds;
+  return w;
+}
+
+struct Waiting {
+  Window moving;  // the first 20 s after the screen was drawn
+  Window after;   // from 25 s to the end of the watch
+};
+
+// A screen drawn at `drawn` left waiting for a key until `seconds` after.
+Waiting measure_wait(Pty& p, Clock::time_point drawn, double seconds) {
+  const auto at = [drawn](double s) {
+    return drawn + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+  };
+  p.settle(200);  // the rest of the screen itself
+  Waiting w;
+  w.moving = measure_until(p, at(kArrowsSeconds));
+  p.pump_until(at(kBarSeconds));
+  if (seconds > kBarSeconds) w.after = measure_until(p, at(seconds));
+  return w;
 }
 
 // Sends the key and returns the milliseconds until the last byte of the
-// screen it brings (the end of the burst of output that follows it).
-double key_to_drawn(Pty& p, const std::string& key) {
+// screen it brings (the end of the burst of output that follows it); empty
+// when nothing came within 10 s or the program ended.
+std::optional<double> key_to_drawn(Pty& p, const std::string& key) {
   p.settle(30);
   const auto sent = Clock::now();
   p.send(key);
   while (!p.read_some(1000)) {
+    if (p.ended() || seconds_since(sent) > 10) return std::nullopt;
   }
   p.settle(20);
   return std::chrono::duration<double, std::milli>(p.last_byte() - sent).count();
@@ -181,11 +263,12 @@ void write_text(const fs::path& path, const std::string& text) {
 // bundled length, and directions without pages.
 void make_files(const fs::path& dir) {
   std::string answers;
-  for (int i = 0; i < 80; ++i) answers += "-\r\n";
+  const test_two::Pair& pair = test_two::k6A;
+  for (int i = 0; i < pair.question_count(); ++i) answers += "-\r\n";
   write_text(dir / "T6A", answers);
-  for (int g = 0; g < 16; ++g) {
+  for (int g = 0; g < pair.groups(); ++g) {
     std::string text;
-    for (int n = 5 * g + 1; n <= 5 * g + 5; ++n) {
+    for (int n = test_two::kGroupSize * g + 1; n <= test_two::kGroupSize * (g + 1); ++n) {
       const std::string num = std::to_string(n);
       text +=
           "Question " + num + " asks which of the five words below is closest in meaning to the word in capitals.\r\n";
@@ -195,7 +278,7 @@ void make_files(const fs::path& dir) {
     }
     write_text(dir / ("SAT6A" + std::to_string(g)), text);
   }
-  for (int d : {9, 5, 7, 10, 21, 22, 23}) write_text(dir / ("MESS6A" + std::to_string(d)), "0\r\n");
+  for (const test_two::Block& b : pair.blocks) write_text(dir / ("MESS6A" + std::to_string(b.directions)), "0\r\n");
 }
 
 }  // namespace
@@ -218,76 +301,102 @@ int main(int argc, char** argv) {
   const fs::path program_dir = argc > 1 ? fs::path(argv[1]) : fs::path(env_dir && *env_dir ? env_dir : kBuiltPrograms);
   const char* env_floor = getenv("TREVANIC_FLOOR");
   const fs::path named_floor = env_floor && *env_floor ? fs::path(env_floor) : fs::path(kBuiltFloor);
-  const double window = argc > 2 ? std::atof(argv[2]) : 60.0;
-  const fs::path exam = program_dir / "EXAM6A";
-  if (!fs::exists(exam)) {
-    std::fprintf(stderr, "exam_wait: no %s\n", exam.c_str());
+  const double watch = argc > 2 ? std::atof(argv[2]) : 60.0;
+  if (argc > 3 || !(watch > kArrowsSeconds)) {
+    std::fprintf(stderr, "usage: exam_wait [PROGRAM_DIR [SECONDS]], SECONDS more than %.0f\n", kArrowsSeconds);
     return 1;
   }
-  if (named_floor.empty() || !fs::exists(named_floor)) {
+  // Absolute before anything starts: the programs run in the work folder.
+  std::error_code ec;
+  const fs::path exam = fs::absolute(program_dir / "EXAM6A", ec);
+  if (ec || !fs::exists(exam)) {
+    std::fprintf(stderr, "exam_wait: no %s\n", (program_dir / "EXAM6A").c_str());
+    return 1;
+  }
+  const fs::path floor = named_floor.empty() ? fs::path() : fs::absolute(named_floor, ec);
+  if (floor.empty() || ec || !fs::exists(floor)) {
     std::fprintf(stderr, "exam_wait: no floor program (set TREVANIC_FLOOR)\n");
     return 1;
   }
   char tmpl[] = "/tmp/exam-wait-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
+  if (!mkdtemp(tmpl)) {
+    std::perror("exam_wait: mkdtemp");
+    return 1;
+  }
   const fs::path work = tmpl;
   make_files(work);
   const int questions = 30;
 
-  // EXAM6A: menu, Testing Mode, then 30 questions answered and left with
-  // Enter, then the wait at question 31 (60 seconds recommended: the arrows
-  // move all through a window of up to a minute).
+  // EXAM6A: menu, Testing Mode, question 1 watched while it waits, then 30
+  // questions answered and left with Enter.
   Latency exam_latency;
   Waiting exam_wait;
   {
-    Pty p({exam.string()}, work);
-    if (!p.wait_for("Take test")) return 2;
+    Pty p(exam, work);
+    if (!p.wait_for("Take test")) fail(p, "EXAM6A did not show its menu");
     p.send("a");
-    if (!p.wait_for("Testing Mode")) return 2;
+    if (!p.wait_for("Testing Mode")) fail(p, "EXAM6A did not offer Testing Mode");
     p.send("a");
-    if (!p.wait_for("QUESTION")) return 2;
+    if (!p.wait_for("QUESTION")) fail(p, "EXAM6A did not show question 1");
+    exam_wait = measure_wait(p, Clock::now(), watch);
     std::vector<double> ms;
     for (int q = 1; q <= questions; ++q) {
       p.settle(50);
       p.clear();
       p.send("b");
-      if (!p.wait_for("Next question")) return 3;
-      ms.push_back(key_to_drawn(p, "\r"));
+      if (!p.wait_for("Next question")) fail(p, "EXAM6A did not take answer " + std::to_string(q));
+      const auto drawn = key_to_drawn(p, "\r");
+      if (!drawn) fail(p, "EXAM6A did not show question " + std::to_string(q + 1));
+      ms.push_back(*drawn);
     }
     exam_latency = summarise(ms);
-    exam_wait = measure_wait(p, window);
   }
 
   // The floor.
   Latency floor_latency;
   Waiting floor_wait;
   {
-    Pty p({named_floor.string()}, work);
-    if (!p.wait_for("FLOOR")) return 4;
+    Pty p(floor, work);
+    if (!p.wait_for("FLOOR")) fail(p, "the floor did not draw its screen");
+    floor_wait = measure_wait(p, Clock::now(), watch);
     std::vector<double> ms;
-    for (int i = 0; i < questions; ++i) ms.push_back(key_to_drawn(p, "x"));
+    for (int i = 0; i < questions; ++i) {
+      const auto drawn = key_to_drawn(p, "x");
+      if (!drawn) fail(p, "the floor did not draw after a key");
+      ms.push_back(*drawn);
+    }
     floor_latency = summarise(ms);
-    floor_wait = measure_wait(p, window);
   }
-  fs::remove_all(work);
+  fs::remove_all(work, ec);
 
-  std::printf("Testing-Mode question screen of EXAM6A against the floor (%.0f s windows, %d keys)\n\n", window,
+  std::printf("Testing-Mode question screen of EXAM6A against the floor (watched %.0f s, %d keys)\n\n", watch,
               questions);
-  std::printf("Floor: %s\n\n", named_floor.c_str());
-  std::printf("%-34s %14s %14s\n", "", "EXAM6A", "floor");
-  std::printf("%-34s %14.4f %14.4f\n", "CPU seconds per minute, waiting", exam_wait.cpu_per_minute,
-              floor_wait.cpu_per_minute);
-  std::printf("%-34s %13.3f%% %13.3f%%\n", "share of one core, waiting", exam_wait.cpu_per_minute / 60 * 100,
-              floor_wait.cpu_per_minute / 60 * 100);
-  std::printf("%-34s %14.1f %14.1f\n", "bytes to the terminal per second", exam_wait.bytes_per_second,
-              floor_wait.bytes_per_second);
-  std::printf("%-34s %14.2f %14.2f\n", "key to screen drawn, median ms", exam_latency.median, floor_latency.median);
-  std::printf("%-34s %14.2f %14.2f\n", "key to screen drawn, 90th pct ms", exam_latency.p90, floor_latency.p90);
-  std::printf("%-34s %14.2f %14.2f\n", "key to screen drawn, max ms", exam_latency.max, floor_latency.max);
+  std::printf("Floor: %s\n\n", floor.c_str());
+  std::printf("%-44s %14s %14s\n", "", "EXAM6A", "floor");
+  const auto window_rows = [](const std::string& name, const Window& e, const Window& f) {
+    std::printf("%s\n", name.c_str());
+    std::printf("  %-42s %14.1f %14.1f\n", "bytes to the terminal per second", e.bytes_per_second, f.bytes_per_second);
+    std::printf("  %-42s %14.4f %14.4f\n", "CPU seconds per minute", e.cpu_per_minute, f.cpu_per_minute);
+    std::printf("  %-42s %13.3f%% %13.3f%%\n", "share of one core", e.cpu_per_minute / 60 * 100,
+                f.cpu_per_minute / 60 * 100);
+  };
+  window_rows("waiting, first 20 s (the time-bar arrows moving)", exam_wait.moving, floor_wait.moving);
+  const bool after = watch > kBarSeconds;
+  if (after) {
+    char name[80];
+    std::snprintf(name, sizeof name, "waiting, %.0f to %.0f s (the bar has run out)", kBarSeconds, watch);
+    window_rows(name, exam_wait.after, floor_wait.after);
+  }
+  std::printf("%-44s %14.2f %14.2f\n", "key to screen drawn, median ms", exam_latency.median, floor_latency.median);
+  std::printf("%-44s %14.2f %14.2f\n", "key to screen drawn, 90th pct ms", exam_latency.p90, floor_latency.p90);
+  std::printf("%-44s %14.2f %14.2f\n", "key to screen drawn, max ms", exam_latency.max, floor_latency.max);
   std::printf(
-      "\nTargets for EXAM6A: at most 0.3%% of a core and 25 bytes a second while waiting; "
-      "a key to the next question drawn in under 5 ms.\n");
-  const bool ok = exam_wait.cpu_per_minute / 60 <= 0.003 && exam_wait.bytes_per_second <= 25 && exam_latency.median < 5;
+      "\nTargets for EXAM6A: at most 25 bytes a second while the arrows move and 8 after; at most 0.3%% of a "
+      "core while waiting; a key to the next question drawn in under 5 ms.\n");
+  const auto cpu_ok = [](const Window& w) { return w.cpu_per_minute / 60 <= 0.003; };
+  const bool ok = exam_wait.moving.bytes_per_second <= 25 && cpu_ok(exam_wait.moving) &&
+                  (!after || (exam_wait.after.bytes_per_second <= 8 && cpu_ok(exam_wait.after))) &&
+                  exam_latency.median < 5;
   std::printf("%s\n", ok ? "Targets met." : "Targets NOT met.");
   return ok ? 0 : 5;
 }

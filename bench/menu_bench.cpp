@@ -11,9 +11,11 @@
 //
 // DIR holds GREET6 and HUB6 (default: the build's program folder); N
 // seconds is the length of each waiting window (default 10); runs is how
-// many starts and hops are timed (default 20). Targets: a waiting menu
-// sends nothing and uses at most 0.2% of a core; the hop takes at most
-// twice the floor's start-to-first-screen time.
+// many starts and hops are timed (default 20). TREVANIC_SOUND, when set,
+// is passed on to the programs. Targets: a waiting menu sends nothing and
+// uses at most 0.2% of a core; the hop takes at most 1.5 times the floor's
+// start-to-first-screen time. The exit status is 5 when a target is missed.
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -86,6 +88,25 @@ void make_work(const fs::path& dir) {
   std::exit(1);
 }
 
+// Waits for the screen `drawn` tells; when it does not come, ends the run
+// with what became of the program.
+void expect(vt::Terminal& t, bool (*drawn)(const vt::Terminal&), const std::string& what) {
+  if (t.wait_for(drawn)) return;
+  std::string why = "it is still running, showing:\n" + t.screen_text();
+  if (!t.running()) {
+    const int st = *t.wait_exit();
+    if (WIFEXITED(st) && WEXITSTATUS(st) == 126)
+      why = "it could not change into the work folder";
+    else if (WIFEXITED(st) && WEXITSTATUS(st) == 127)
+      why = "it could not be started";
+    else if (WIFEXITED(st))
+      why = "it ended with status " + std::to_string(WEXITSTATUS(st)) + ", showing:\n" + t.screen_text();
+    else
+      why = "it was killed by a signal";
+  }
+  die(what + ": " + why);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,39 +125,45 @@ int main(int argc, char** argv) {
       die("usage: trevanic-bench [--programs DIR] [--seconds N] [--runs N]");
   }
   if (seconds <= 0 || runs <= 0) die("--seconds and --runs must be positive");
+  // Absolute before anything starts: the programs run in the work folder.
+  programs = fs::absolute(programs);
+  const std::string floor = fs::absolute(TREVANIC_FLOOR).string();
   for (const char* p : {"GREET6", "HUB6"})
     if (!fs::exists(programs / p)) die((programs / p).string() + " is missing; build it first");
+  if (!fs::exists(floor)) die(floor + " is missing; build it first");
 
   std::string tmpl = (fs::temp_directory_path() / "trevanic-bench-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) die("cannot make a temporary folder");
   fs::path work = tmpl;
   make_work(work);
   auto options = vt::Options().in(work);
+  if (const char* sound = std::getenv("TREVANIC_SOUND"))
+    options.environment(vt::with(vt::standard_environment(), "TREVANIC_SOUND", sound));
 
   // Start to first screen: the floor, and HUB6 started directly.
   std::vector<double> floor_start, hub_start, hop;
   for (int i = 0; i < runs; ++i) {
     auto t0 = Clock::now();
-    vt::Terminal f({TREVANIC_FLOOR}, options);
-    if (!f.wait_for(floor_drawn)) die("the floor did not draw its screen");
+    vt::Terminal f({floor}, options);
+    expect(f, floor_drawn, "the floor did not draw its screen");
     floor_start.push_back(ms_since(t0));
     f.type("q");
     f.wait_exit();
 
     t0 = Clock::now();
     vt::Terminal h({(programs / "HUB6").string()}, options);
-    if (!h.wait_for(menu_drawn)) die("HUB6 did not draw its menu:\n" + h.screen_text());
+    expect(h, menu_drawn, "HUB6 did not draw its menu");
     hub_start.push_back(ms_since(t0));
     h.key(VTERM_KEY_ESCAPE);
     h.wait_exit();
 
     // Enter in GREET6 to HUB6's menu drawn.
     vt::Terminal g({(programs / "GREET6").string()}, options);
-    if (!g.wait_for(title_drawn)) die("GREET6 did not draw its title screen");
+    expect(g, title_drawn, "GREET6 did not draw its title screen");
     g.settle(50ms);
     t0 = Clock::now();
     g.key(VTERM_KEY_ENTER);
-    if (!g.wait_for(menu_drawn)) die("HUB6 did not follow GREET6:\n" + g.screen_text());
+    expect(g, menu_drawn, "HUB6 did not follow GREET6");
     hop.push_back(ms_since(t0));
     g.key(VTERM_KEY_ESCAPE);
     g.wait_exit();
@@ -144,10 +171,10 @@ int main(int argc, char** argv) {
 
   // Waiting: HUB6 at its menu and the floor, each for the same window.
   vt::Terminal h({(programs / "HUB6").string()}, options);
-  if (!h.wait_for(menu_drawn)) die("HUB6 did not draw its menu");
+  expect(h, menu_drawn, "HUB6 did not draw its menu");
   Waiting hub_wait = measure_waiting(h, seconds);
-  vt::Terminal f({TREVANIC_FLOOR}, options);
-  if (!f.wait_for(floor_drawn)) die("the floor did not draw its screen");
+  vt::Terminal f({floor}, options);
+  expect(f, floor_drawn, "the floor did not draw its screen");
   Waiting floor_wait = measure_waiting(f, seconds);
 
   Stats fs_ = stats(floor_start), hs = stats(hub_start), hp = stats(hop);
@@ -162,15 +189,25 @@ int main(int argc, char** argv) {
               floor_wait.bytes_per_second);
   std::printf("%-44s %14.2f %14.2f\n", "start to first screen, ms (median)", hs.median, fs_.median);
   std::printf("%-44s %14.2f %14.2f\n", "start to first screen, ms (min)", hs.min, fs_.min);
-  std::printf("%-44s %14.2f\n", "Enter in GREET6 to HUB6 menu drawn, ms (median)", hp.median);
-  std::printf("%-44s %14.2f\n", "Enter in GREET6 to HUB6 menu drawn, ms (min)", hp.min);
-  std::printf("%-44s %14.2f\n", "Enter in GREET6 to HUB6 menu drawn, ms (max)", hp.max);
-  double ratio = fs_.median > 0 ? hp.median / fs_.median : 0;
-  std::printf("\nhop / floor start (median): %.2f (target at most 2)\n", ratio);
-  std::printf("waiting menu: %s, %s\n", hub_wait.bytes_per_second == 0 ? "sends nothing" : "SENDS BYTES",
-              hub_wait.cpu_per_minute / 60 <= 0.002 ? "within 0.2% of a core" : "ABOVE 0.2% of a core");
+
+  // The hop against the floor's start, side by side.
+  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  std::printf("\nEnter in GREET6 to HUB6's menu drawn, beside the floor's start to its first screen\n");
+  std::printf("%-44s %14s %14s %8s\n", "", "GREET6->HUB6", "floor start", "ratio");
+  std::printf("%-44s %14.2f %14.2f %8.2f\n", "  median, ms", hp.median, fs_.median, ratio(hp.median, fs_.median));
+  std::printf("%-44s %14.2f %14.2f %8.2f\n", "  min, ms", hp.min, fs_.min, ratio(hp.min, fs_.min));
+  std::printf("%-44s %14.2f %14.2f %8.2f\n", "  max, ms", hp.max, fs_.max, ratio(hp.max, fs_.max));
+
+  const bool hop_ok = ratio(hp.median, fs_.median) <= 1.5;
+  const bool quiet = hub_wait.bytes_per_second == 0;
+  const bool idle = hub_wait.cpu_per_minute / 60 <= 0.002;
+  std::printf("\nhop / floor start (median): %.2f (target at most 1.5)\n", ratio(hp.median, fs_.median));
+  std::printf("waiting menu: %s, %s\n", quiet ? "sends nothing" : "SENDS BYTES",
+              idle ? "within 0.2% of a core" : "ABOVE 0.2% of a core");
+  const bool ok = hop_ok && quiet && idle;
+  std::printf("%s\n", ok ? "Targets met." : "Targets NOT met.");
 
   std::error_code ec;
   fs::remove_all(work, ec);
-  return 0;
+  return ok ? 0 : 5;
 }

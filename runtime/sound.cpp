@@ -96,10 +96,29 @@ std::unique_ptr<Speaker> make_speaker(SoundSetting setting, std::function<void()
   return std::make_unique<PcmSpeaker>(std::move(sink), std::move(fallback), std::move(wait));
 }
 
+Speaker& DeferredSpeaker::speaker() {
+  if (!speaker_) {
+    speaker_ = make_();
+    make_ = nullptr;  // what it holds (the bell, the clock) now lives in the speaker
+  }
+  return *speaker_;
+}
+
+std::unique_ptr<Speaker> make_deferred_speaker(SoundSetting setting, std::function<void()> bell,
+                                               std::function<void(double)> wait, SinkOpener open_sink) {
+  // The bell and silence cost nothing to set up.
+  if (setting == SoundSetting::Off || setting == SoundSetting::Bell)
+    return make_speaker(setting, std::move(bell), std::move(wait), open_sink);
+  return std::make_unique<DeferredSpeaker>(
+      [setting, bell = std::move(bell), wait = std::move(wait), open_sink = std::move(open_sink)]() mutable {
+        return make_speaker(setting, std::move(bell), std::move(wait), open_sink);
+      });
+}
+
 std::unique_ptr<Speaker> make_speaker(std::string_view setting, std::function<void()> bell,
                                       std::function<void(double)> wait) {
-  return make_speaker(parse_sound_setting(setting), std::move(bell), std::move(wait),
-                      [] { return open_alsa_sink(); });
+  return make_deferred_speaker(parse_sound_setting(setting), std::move(bell), std::move(wait),
+                               [] { return open_alsa_sink(); });
 }
 
 }  // namespace rt

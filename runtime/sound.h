@@ -115,6 +115,25 @@ class PcmSpeaker final : public Speaker {
   std::function<double()> clock_;
 };
 
+// A speaker made at its first tone or beep, and kept for the rest of the
+// run. Most program runs sound nothing, and each start would otherwise pay
+// for opening the device (with no sound card, ALSA reads its configuration
+// and probes every device node: milliseconds of every hop between programs).
+class DeferredSpeaker final : public Speaker {
+ public:
+  // make gives the speaker (never empty); it is called once, at most.
+  using Maker = std::function<std::unique_ptr<Speaker>()>;
+  explicit DeferredSpeaker(Maker make) : make_(std::move(make)) {}
+  void tone(double hz, double ticks) override { speaker().tone(hz, ticks); }
+  void beep() override { speaker().beep(); }
+
+ private:
+  Speaker& speaker();
+
+  Maker make_;
+  std::unique_ptr<Speaker> speaker_;
+};
+
 using SinkOpener = std::function<std::unique_ptr<SampleSink>()>;
 
 // The speaker for a setting: auto and pcm try open_sink and play through
@@ -123,8 +142,14 @@ using SinkOpener = std::function<std::unique_ptr<SampleSink>()>;
 std::unique_ptr<Speaker> make_speaker(SoundSetting setting, std::function<void()> bell,
                                       std::function<void(double)> wait, const SinkOpener& open_sink);
 
+// The same speaker, with the device opened at the first tone or beep
+// instead of now; a device that does not open then is not tried again.
+std::unique_ptr<Speaker> make_deferred_speaker(SoundSetting setting, std::function<void()> bell,
+                                               std::function<void(double)> wait, SinkOpener open_sink);
+
 // The speaker of a program run in the terminal: setting is the value of
-// TREVANIC_SOUND (empty when unset); the device is ALSA's default.
+// TREVANIC_SOUND (empty when unset); the device is ALSA's default, opened
+// at the first tone.
 std::unique_ptr<Speaker> make_speaker(std::string_view setting, std::function<void()> bell,
                                       std::function<void(double)> wait);
 

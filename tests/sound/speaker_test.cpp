@@ -1,9 +1,8 @@
 // The speaker's timing, its fallback when the device fails, the choice made
 // by TREVANIC_SOUND, and the quiet handling of a missing sound card.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -131,10 +130,10 @@ TEST(SoundSetting, ParsesTheFourWordsAndTakesAnythingElseAsAuto) {
     const char* text;
     rt::SoundSetting setting;
   } cases[] = {
-      {"", rt::SoundSetting::Auto},      {"auto", rt::SoundSetting::Auto},  {"pcm", rt::SoundSetting::Pcm},
-      {"bell", rt::SoundSetting::Bell},  {"off", rt::SoundSetting::Off},    {"OFF", rt::SoundSetting::Off},
-      {"Bell", rt::SoundSetting::Bell},  {" pcm\n", rt::SoundSetting::Pcm}, {"loud", rt::SoundSetting::Auto},
-      {"offf", rt::SoundSetting::Auto},  {"of", rt::SoundSetting::Auto},    {"bell off", rt::SoundSetting::Auto},
+      {"", rt::SoundSetting::Auto},     {"auto", rt::SoundSetting::Auto},  {"pcm", rt::SoundSetting::Pcm},
+      {"bell", rt::SoundSetting::Bell}, {"off", rt::SoundSetting::Off},    {"OFF", rt::SoundSetting::Off},
+      {"Bell", rt::SoundSetting::Bell}, {" pcm\n", rt::SoundSetting::Pcm}, {"loud", rt::SoundSetting::Auto},
+      {"offf", rt::SoundSetting::Auto}, {"of", rt::SoundSetting::Auto},    {"bell off", rt::SoundSetting::Auto},
       {"0", rt::SoundSetting::Auto},
   };
   for (const auto& c : cases) EXPECT_EQ(rt::parse_sound_setting(c.text), c.setting) << '"' << c.text << '"';
@@ -149,11 +148,11 @@ TEST(MakeSpeaker, ChoosesByTheSettingAndFallsBackQuietly) {
     bool tries_device;
     Heard heard;
   } cases[] = {
-      {"", true, true, Heard::Samples},       {"", false, true, Heard::Bell},
-      {"auto", true, true, Heard::Samples},   {"auto", false, true, Heard::Bell},
-      {"pcm", true, true, Heard::Samples},    {"pcm", false, true, Heard::Bell},
-      {"bell", true, false, Heard::Bell},     {"bell", false, false, Heard::Bell},
-      {"off", true, false, Heard::Nothing},   {"off", false, false, Heard::Nothing},
+      {"", true, true, Heard::Samples},        {"", false, true, Heard::Bell},
+      {"auto", true, true, Heard::Samples},    {"auto", false, true, Heard::Bell},
+      {"pcm", true, true, Heard::Samples},     {"pcm", false, true, Heard::Bell},
+      {"bell", true, false, Heard::Bell},      {"bell", false, false, Heard::Bell},
+      {"off", true, false, Heard::Nothing},    {"off", false, false, Heard::Nothing},
       {"speaker", true, true, Heard::Samples}, {"speaker", false, true, Heard::Bell},
   };
   for (const auto& c : cases) {
@@ -179,6 +178,49 @@ TEST(MakeSpeaker, ChoosesByTheSettingAndFallsBackQuietly) {
     // runs here, so a device that takes time is allowed its share).
     EXPECT_LE(log.waited(), 0.2 * kTick + (c.heard == Heard::Samples ? rt::kBeepSeconds : 0) + 1e-9);
     EXPECT_GT(log.waited(), c.heard == Heard::Samples ? 0.0 : 0.2 * kTick - 1e-9);
+  }
+}
+
+TEST(DeferredSpeaker, OpensTheDeviceAtTheFirstSoundOnlyAndFallsBackQuietly) {
+  const struct {
+    rt::SoundSetting setting;
+    bool device_opens;
+    bool tries_device;
+    Heard heard;
+  } cases[] = {
+      {rt::SoundSetting::Auto, true, true, Heard::Samples}, {rt::SoundSetting::Auto, false, true, Heard::Bell},
+      {rt::SoundSetting::Pcm, true, true, Heard::Samples},  {rt::SoundSetting::Pcm, false, true, Heard::Bell},
+      {rt::SoundSetting::Bell, true, false, Heard::Bell},   {rt::SoundSetting::Off, true, false, Heard::Nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "setting " << static_cast<int>(c.setting)
+                                    << (c.device_opens ? ", device opens" : ", no device"));
+    Log log;
+    auto speaker =
+        rt::make_deferred_speaker(c.setting, log.bell(), log.wait(), [&]() -> std::unique_ptr<rt::SampleSink> {
+          ++log.opens;
+          if (!c.device_opens) return nullptr;
+          return std::make_unique<FakeSink>(log);
+        });
+    ASSERT_TRUE(speaker);
+    // A program that never sounds never touches the device.
+    EXPECT_EQ(log.opens, 0);
+    EXPECT_TRUE(log.waits.empty());
+    EXPECT_EQ(log.bells, 0);
+
+    speaker->tone(200, 0.2);
+    EXPECT_EQ(log.opens, c.tries_device ? 1 : 0);
+    // Later sounds use what the first one found, device or not.
+    speaker->beep();
+    speaker->tone(100, 0.2);
+    EXPECT_EQ(log.opens, c.tries_device ? 1 : 0);
+    EXPECT_EQ(log.samples > 0, c.heard == Heard::Samples);
+    EXPECT_EQ(log.bells, c.heard == Heard::Bell ? 3 : 0);
+    // A missing device costs no time of its own: the fallback waits out the
+    // two tones and nothing else.
+    if (c.heard != Heard::Samples) {
+      EXPECT_NEAR(log.waited(), 0.4 * kTick, 1e-9);
+    }
   }
 }
 
@@ -208,6 +250,12 @@ TEST(AlsaDevice, OpeningPrintsNothingWhetherOrNotThereIsACard) {
   EXPECT_EQ(rt::open_alsa_sink("no-such-device"), nullptr);
   Log log;
   EXPECT_EQ(stderr_of([&] { EXPECT_TRUE(rt::make_speaker("auto", log.bell(), log.wait())); }), "");
+}
+
+TEST(AlsaDevice, FirstToneOfTheProgramsSpeakerPrintsNothing) {
+  // The device is opened at the first tone, in the middle of a screen.
+  Log log;
+  EXPECT_EQ(stderr_of([&] { rt::make_speaker("auto", log.bell(), log.wait())->tone(200, 0.2); }), "");
 }
 
 TEST(AlsaDevice, SamplesReachTheDeviceUnchanged) {
