@@ -1,0 +1,3 @@
+#include "runtime/terminal_writer.h"
+
+#include <gtest/gtest.h>
