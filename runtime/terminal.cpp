@@ -113,12 +113,12 @@ sigset_t handover_signals() {
 }
 
 void catch_signal(int sig, void (*handler)(int), int flags = 0) {
-  struct sigaction old{};
+  struct sigaction old {};
   ::sigaction(sig, nullptr, &old);
   // A signal ignored by whoever started us (nohup, a background job) stays
   // ignored.
   if (old.sa_handler == SIG_IGN) return;
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
@@ -213,12 +213,11 @@ bool Terminal::open(std::string& why) {
   catch_signal(SIGTSTP, on_suspend);
   catch_signal(SIGCONT, on_continue);
   for (int s : kCrashSignals) catch_signal(s, on_crash, SA_RESETHAND | SA_NODEFER);
-  sigset_t handover = handover_signals();
-  ::sigprocmask(SIG_UNBLOCK, &handover, nullptr);
+  sigset_t held_back = handover_signals();
+  ::sigprocmask(SIG_UNBLOCK, &held_back, nullptr);
 
   term::Capabilities caps;
-  std::string no_entry;
-  if (!term::load_terminfo(STDOUT_FILENO, caps, no_entry)) {
+  if (!term::load_terminfo(STDOUT_FILENO, caps)) {
     const char* t = std::getenv("TERM");
     why = std::string("cannot use this terminal (TERM=") + (t ? t : "") + ")";
     return false;
@@ -331,7 +330,7 @@ void Terminal::suspend() {
   write_all(writer_->leave());
   restore_shell_modes();
   g_screen_active = 0;
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(SIGTSTP, &dfl, nullptr);
@@ -452,7 +451,7 @@ void Terminal::ring_bell() {
 int Terminal::start_program(std::string_view name, const Screen& last_screen) {
   if (name.empty() || name.find('/') != std::string_view::npos || programs_.empty()) return kFileNotFound;
   std::filesystem::path path = programs_ / std::string(name);
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return error_number_for_errno(errno);
   if (!S_ISREG(st.st_mode)) return kFileNotFound;
   if (::access(path.c_str(), X_OK) != 0) return error_number_for_errno(errno);

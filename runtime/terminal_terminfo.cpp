@@ -35,12 +35,9 @@ bool flag_cap(const char* name) { return ::tigetflag(name) > 0; }
 
 }  // namespace
 
-bool load_terminfo(int fd, Capabilities& caps, std::string& why) {
+bool load_terminfo(int fd, Capabilities& caps) {
   int status = 0;
-  if (::setupterm(nullptr, fd, &status) != OK) {
-    why = status == -1 ? "cannot find the terminal database" : "unknown";
-    return false;
-  }
+  if (::setupterm(nullptr, fd, &status) != OK) return false;
   caps.cup = string_cap("cup");
   caps.hpa = string_cap("hpa");
   caps.vpa = string_cap("vpa");

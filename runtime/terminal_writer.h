@@ -18,7 +18,7 @@ namespace rt::term {
 // empty when the terminal lacks it. Parameterised strings keep terminfo's
 // %-codes and are expanded with expand().
 struct Capabilities {
-  std::string cup, hpa, vpa, cuf, cub, cuf1, cub1, cr;  // cursor motion
+  std::string cup, hpa, vpa, cuf, cub, cuf1, cub1, cr;   // cursor motion
   std::string sgr0, op, bold, blink, rev, setaf, setab;  // attributes, colours
   std::string civis, cnorm;                              // cursor visibility
   std::string smcup, rmcup, clear;                       // the screen
@@ -28,12 +28,12 @@ struct Capabilities {
   bool xenl = false;  // ... only when the next character comes
   bool msgr = true;   // the cursor may move with attributes on
   int colours = 0;
-  bool rgb = false;   // colour numbers are 0xRRGGBB
+  bool rgb = false;  // colour numbers are 0xRRGGBB
 };
 
-// Loads the terminfo entry of $TERM; false, with the reason, when there is
-// none. Only one entry is loaded at a time.
-bool load_terminfo(int fd, Capabilities& caps, std::string& why);
+// Loads the terminfo entry of $TERM for the terminal on fd; false when
+// there is none. One entry is loaded at a time.
+bool load_terminfo(int fd, Capabilities& caps);
 void unload_terminfo();
 // A parameterised string with its parameters filled in.
 std::string expand(const std::string& cap, int p1, int p2 = 0);
@@ -86,12 +86,12 @@ class Writer {
 
   Capabilities caps_;
   ColourMode mode_;
-  std::array<Shade, 256> shades_{};       // by fg * 16 + bg
+  std::array<Shade, 256> shades_{};        // by fg * 16 + bg
   std::array<std::string, 256> glyphs_{};  // by code-page-437 byte
   int rows_ = kRows, cols_ = kCols;
 
-  bool taken_ = false;       // the alternate screen entered, the screen ours
-  bool must_clear_ = true;   // what the terminal shows is unknown
+  bool taken_ = false;      // the alternate screen entered, the screen ours
+  bool must_clear_ = true;  // what the terminal shows is unknown
   std::array<Cell, kRows * kCols> shown_{};
   std::array<bool, kRows * kCols> known_{};
   Pen pen_;
