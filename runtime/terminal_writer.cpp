@@ -158,16 +158,18 @@ void Writer::move_to(int row, int col, std::string& out) {
 }
 
 void Writer::put(int row, int col, const Cell& cell, std::string& out) {
-  move_to(row, col, out);
-  set_pen(pen_of(cell), out);
-  // The last cell of a terminal that wraps at once would scroll it.
-  const bool corner = row == rows_ - 1 && col == cols_ - 1 && caps_.am && !caps_.xenl;
-  if (corner) out += caps_.rmam;
-  out += glyph_of(cell);
-  if (corner) out += caps_.smam;
   const std::size_t i = static_cast<std::size_t>(row * kCols + col);
   shown_[i] = cell;
   known_[i] = true;
+  // The last cell of a terminal that wraps at once would scroll it: drawn
+  // with the wrap turned off, or not at all.
+  const bool corner = row == rows_ - 1 && col == cols_ - 1 && caps_.am && !caps_.xenl;
+  if (corner && caps_.rmam.empty()) return;
+  move_to(row, col, out);
+  set_pen(pen_of(cell), out);
+  if (corner) out += caps_.rmam;
+  out += glyph_of(cell);
+  if (corner) out += caps_.smam;
   ++col_;
   // In the last column the cursor waits for a wrap, or has wrapped: where
   // it stands depends on the terminal.

@@ -148,6 +148,12 @@ TEST(TerminalWriter, TheLastCellOfATerminalThatWrapsAtOnceDoesNotScrollIt) {
   EXPECT_EQ(w.draw(s), "<24;79>{am-}x{am+}");
   put(s, 24, 80, "y");
   EXPECT_EQ(w.draw(s), "<23;79>y");
+  // Without a way to turn the wrap off, that cell is left alone.
+  caps.rmam.clear();
+  caps.smam.clear();
+  Writer plain = writer(ColourMode::kBasic16, caps);
+  const std::string all = plain.draw(s);
+  EXPECT_EQ(all.substr(all.size() - 86), "y<24;0>" + std::string(79, ' ')) << all;
 }
 
 TEST(TerminalWriter, AttributesGoOffAllAtOnceAndTheColoursComeBack) {
