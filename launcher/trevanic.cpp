@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/handover.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,9 +40,6 @@ constexpr std::string_view kUsage =
     "              device opens, else the bell)\n"
     "  --help      show this text and end\n"
     "  --version   show the version and end\n";
-
-// Set by one program that hands the screen to the next; never by us.
-constexpr const char* kHeldScreenVariable = "TREVANIC_SCREEN_HELD";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "trevanic: %s\n", message.c_str());
@@ -131,17 +130,16 @@ int main(int argc, char** argv) {
       ::setenv("TREVANIC_SOUND", std::string(sound).c_str(), 1);
       continue;
     } else {
-      std::fprintf(stderr, "trevanic: %s %s\n%s", arg == "--dir" ? "missing folder after" : "unknown option",
-                   argv[i], kUsage.data());
+      std::fprintf(stderr, "trevanic: %s %s\n%s", arg == "--dir" ? "missing folder after" : "unknown option", argv[i],
+                   kUsage.data());
       return 2;
     }
     if (folder.empty()) return fail("--dir needs a folder");
   }
 
   std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path programs = rt::handover::program_folder(ec);
   if (ec) return fail("cannot find where trevanic is installed: " + reason(ec));
-  fs::path programs = exe.parent_path();
   fs::path data = (programs / TREVANIC_DATA_FROM_BIN).lexically_normal();
   if (!fs::is_regular_file(data / "T6A") || !fs::is_regular_file(data / "T6B"))
     return fail("the test's files are missing; looked for them in " + data.string());
@@ -166,11 +164,15 @@ int main(int argc, char** argv) {
   for (const fs::path& from : files) {
     fs::path to = folder / from.filename();
     if (fs::exists(fs::symlink_status(to))) continue;
-    if (!copy_new(from, to, error)) return fail("cannot copy " + from.filename().string() + " to " + folder.string() + ": " + error);
+    if (!copy_new(from, to, error))
+      return fail("cannot copy " + from.filename().string() + " to " + folder.string() + ": " + error);
   }
 
-  if (::chdir(folder.c_str()) != 0) return fail("cannot enter the folder " + folder.string() + ": " + std::strerror(errno));
-  ::unsetenv(kHeldScreenVariable);
+  if (::chdir(folder.c_str()) != 0)
+    return fail("cannot enter the folder " + folder.string() + ": " + std::strerror(errno));
+  // The first program takes the screen from the shell, whatever a program
+  // that started us may have said.
+  rt::handover::release_screen();
   fs::path greet = programs / "GREET6";
   char name[] = "GREET6";
   char* args[] = {name, nullptr};

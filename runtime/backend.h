@@ -1,6 +1,6 @@
 // What the System needs below it: a place to show the screen, keys, a
 // monotonic clock, the wall clock and program starts. Two implementations:
-// the terminal (ncurses) and the headless one for tests.
+// the terminal (terminal.cpp) and the headless one for tests.
 #pragma once
 
 #include <optional>

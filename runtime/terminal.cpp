@@ -1,15 +1,8 @@
-// The terminal backend: ncursesw computes what to send for the screen, and
-// this file owns everything else about the terminal.
-//
-// ncurses writes into a memory file, never to the terminal itself; each
-// update is read back and sent in one write. That keeps the terminal modes
-// and the keyboard in this file's hands (ncurses never reads a key), and it
-// lets a program start hand the screen to the next program untouched: the
-// alternate screen is entered by the first program and left by the last
-// one, and the strings that would leave and re-enter it on the way are
-// dropped from the stream.
-#define NCURSES_NOMACROS 1
-
+// The terminal backend: the terminal modes, the keyboard, the signals and
+// program starts. What the screen needs sent is the writer's
+// (terminal_writer.h); each update goes out in one write. A program start
+// hands the screen to the next program untouched: the alternate screen is
+// entered by the first program and left by the last one.
 #include "terminal.h"
 
 #include <fcntl.h>
@@ -17,48 +10,39 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <cstring>
 #include <ctime>
-#include <cwchar>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "backend.h"
-#include "cp437.h"
 #include "errors.h"
+#include "handover.h"
 #include "keydecoder.h"
 #include "screen.h"
 #include "sound.h"
-#include "terminal_output.h"
 #include "speaker.h"
 #include "system.h"
 #include "terminal_colours.h"
-
-#include <curses.h>
+#include "terminal_writer.h"
 
 namespace rt {
 
 namespace {
-
-// Set by a program that starts another while the alternate screen is on:
-// the next one finds the terminal already there and must not enter it again.
-constexpr const char* kHeldScreenVariable = "TREVANIC_SCREEN_HELD";
 
 // --- What the signal handlers share with the program ---------------------
 
@@ -129,55 +113,16 @@ sigset_t handover_signals() {
 }
 
 void catch_signal(int sig, void (*handler)(int), int flags = 0) {
-  struct sigaction old{};
+  struct sigaction old {};
   ::sigaction(sig, nullptr, &old);
   // A signal ignored by whoever started us (nohup, a background job) stays
   // ignored.
   if (old.sa_handler == SIG_IGN) return;
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
   ::sigaction(sig, &sa, nullptr);
-}
-
-// A terminfo string, or empty when the terminal has none.
-std::string capability(const char* name) {
-  char* s = ::tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-  // Padding ("$<5>") is turned into delays, not sent: match without it.
-  std::string out;
-  for (const char* p = s; *p; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end) {
-        p = end;
-        continue;
-      }
-    }
-    out += *p;
-  }
-  return out;
-}
-
-bool remove_first(std::string& data, const std::string& what) {
-  if (what.empty()) return false;
-  std::size_t at = data.find(what);
-  if (at == std::string::npos) return false;
-  data.replace(at, what.size(), "");
-  return true;
-}
-
-void remove_all(std::string& data, const std::string& what) {
-  while (remove_first(data, what)) {
-  }
-}
-
-std::filesystem::path program_folder() {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return exe.parent_path();
 }
 
 KeyDecoder::Time steady_now() {
@@ -210,8 +155,6 @@ class Terminal final : public Backend {
  private:
   void apply_program_modes();
   void restore_shell_modes();
-  // Sends what ncurses has written since the last time.
-  void send_output();
   void write_all(std::string_view data);
   // Waits up to timeout (negative: no limit) for input or a signal, then
   // takes in what came.
@@ -220,37 +163,15 @@ class Terminal final : public Backend {
   void handle_events();
   void resize();
   void suspend();
-  void draw(const Screen& screen, bool everything);
-  void draw_cell(int row, int col, const Cell& cell);
   void draw_size_message();
-  void set_cursor(int visibility);
 
   std::string name_;
   bool active_ = false;
-  SCREEN* curses_ = nullptr;
-  FILE* sink_ = nullptr;  // the memory file ncurses writes into
-  int sink_fd_ = -1;
+  bool terminfo_loaded_ = false;
+  std::optional<term::Writer> writer_;
   int wake_read_fd_ = -1;
   bool input_dead_ = false;
-
-  term::ColourMode colours_ = term::ColourMode::kNone;
-  std::array<wchar_t, 256> glyphs_{};
-  // How each pair of model colours (fg * 16 + bg) is drawn.
-  struct Look {
-    attr_t attrs = A_NORMAL;
-    bool blank = false;
-    int pair = -1;  // colour pair, -1 not yet made
-  };
-  std::array<Look, 256> looks_{};
   termios program_modes_{};
-
-  std::string enter_screen_;  // smcup
-  std::string leave_screen_;  // rmcup
-  std::string cursor_normal_; // cnorm
-  std::string reset_palette_; // oc: would undo the user's own palette
-  SgrCoalescer sgr_;
-  bool drop_enter_screen_ = false;
-  bool handing_over_ = false;
 
   KeyDecoder decoder_;
   KeyDecoder::Time started_{};
@@ -261,11 +182,8 @@ class Terminal final : public Backend {
   bool message_shown_ = false;
   const Screen* presented_from_ = nullptr;
   std::uint64_t presented_version_ = 0;
-  Screen shown_;       // the last screen the program presented
+  Screen shown_;  // the last screen the program presented
   bool have_shown_ = false;
-  std::array<Cell, kRows * kCols> drawn_{};  // what stdscr holds
-  bool drawn_valid_ = false;
-  int cursor_ = -1;    // curses cursor visibility, -1 unknown
   std::filesystem::path programs_;
 };
 
@@ -278,7 +196,8 @@ bool Terminal::open(std::string& why) {
     why = std::string("cannot read the terminal modes: ") + std::strerror(errno);
     return false;
   }
-  programs_ = program_folder();
+  std::error_code no_folder;
+  programs_ = handover::program_folder(no_folder);
   started_ = steady_now();
 
   int pipe_fds[2];
@@ -289,97 +208,46 @@ bool Terminal::open(std::string& why) {
   wake_read_fd_ = pipe_fds[0];
   g_wake_fd = pipe_fds[1];
 
-  // Before ncurses starts, so that it installs no handlers of its own.
   for (int s : kTerminationSignals) catch_signal(s, on_terminate);
   catch_signal(SIGWINCH, on_resize);
   catch_signal(SIGTSTP, on_suspend);
   catch_signal(SIGCONT, on_continue);
   for (int s : kCrashSignals) catch_signal(s, on_crash, SA_RESETHAND | SA_NODEFER);
-  sigset_t handover = handover_signals();
-  ::sigprocmask(SIG_UNBLOCK, &handover, nullptr);
+  sigset_t held_back = handover_signals();
+  ::sigprocmask(SIG_UNBLOCK, &held_back, nullptr);
 
-  sink_fd_ = ::memfd_create("trevanic-screen", MFD_CLOEXEC);
-  if (sink_fd_ < 0 || (sink_ = ::fdopen(sink_fd_, "w")) == nullptr) {
-    why = std::string("cannot make a memory file: ") + std::strerror(errno);
-    return false;
-  }
-  // ncurses cannot ask a memory file for the window size: tell it.
-  const char* user_lines = std::getenv("LINES");
-  const char* user_columns = std::getenv("COLUMNS");
-  const std::string saved_lines = user_lines ? user_lines : "";
-  const std::string saved_columns = user_columns ? user_columns : "";
-  winsize ws{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    rows_ = ws.ws_row;
-    cols_ = ws.ws_col;
-    ::setenv("LINES", std::to_string(rows_).c_str(), 1);
-    ::setenv("COLUMNS", std::to_string(cols_).c_str(), 1);
-  }
-  curses_ = ::newterm(nullptr, sink_, stdin);
-  auto put_back = [](const char* name, const char* had, const std::string& value) {
-    if (had)
-      ::setenv(name, value.c_str(), 1);
-    else
-      ::unsetenv(name);
-  };
-  put_back("LINES", user_lines, saved_lines);
-  put_back("COLUMNS", user_columns, saved_columns);
-  if (curses_ == nullptr) {
+  term::Capabilities caps;
+  if (!term::load_terminfo(STDOUT_FILENO, caps)) {
     const char* t = std::getenv("TERM");
     why = std::string("cannot use this terminal (TERM=") + (t ? t : "") + ")";
     return false;
   }
-  if (capability("cup").empty()) {
-    ::endwin();
-    ::delscreen(curses_);
-    curses_ = nullptr;
+  terminfo_loaded_ = true;
+  if (caps.cup.empty()) {
     why = "this terminal cannot place the cursor";
     return false;
   }
-  rows_ = LINES;
-  cols_ = COLS;
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows_ = ws.ws_row;
+    cols_ = ws.ws_col;
+  } else {
+    rows_ = kRows;
+    cols_ = kCols;
+  }
   too_small_ = rows_ < kRows || cols_ < kCols;
-  ::typeahead(-1);  // never cut an update short because a key is waiting
-  ::leaveok(stdscr, TRUE);
 
   const char* no_color = std::getenv("NO_COLOR");
   term::ColourSupport support;
-  support.colours = ::has_colors() ? ::tigetnum("colors") : 0;
-  support.direct_rgb = ::tigetflag("RGB") > 0;
+  support.colours = caps.setaf.empty() || caps.setab.empty() ? 0 : caps.colours;
+  support.direct_rgb = caps.rgb;
   if (no_color) support.no_color = no_color;
-  colours_ = term::choose_colour_mode(support);
-  if (colours_ != term::ColourMode::kNone) {
-    ::start_color();
-    ::use_default_colors();  // blank space beyond the 80 x 25 stays the user's
-  }
-
-  for (int fg = 0; fg < 16; ++fg)
-    for (int bg = 0; bg < 16; ++bg) {
-      const term::Shade s = term::shade_for(colours_, fg, bg);
-      Look& look = looks_[static_cast<std::size_t>(fg * 16 + bg)];
-      look.attrs = (s.bold ? A_BOLD : A_NORMAL) | (s.reverse ? A_REVERSE : A_NORMAL);
-      look.blank = s.blank;
-      if (colours_ == term::ColourMode::kNone) look.pair = 0;
-    }
-
   const bool utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
-  for (int c = 0; c < 256; ++c) {
-    auto u = static_cast<wchar_t>(cp437::to_unicode(static_cast<std::uint8_t>(c)));
-    glyphs_[static_cast<std::size_t>(c)] =
-        utf8 && ::wcwidth(u) == 1 ? u : static_cast<wchar_t>(cp437::to_ascii(static_cast<std::uint8_t>(c)));
-  }
+  writer_.emplace(caps, term::choose_colour_mode(support), utf8);
+  writer_->set_size(rows_, cols_);
+  if (handover::take_held_screen()) writer_->take_held_screen();
 
-  enter_screen_ = capability("smcup");
-  leave_screen_ = capability("rmcup");
-  cursor_normal_ = capability("cnorm");
-  reset_palette_ = capability("oc");
-  const char* held = std::getenv(kHeldScreenVariable);
-  drop_enter_screen_ = held && std::strcmp(held, "1") == 0 && !enter_screen_.empty();
-  ::unsetenv(kHeldScreenVariable);
-
-  // The cursor is shown after the screen is left: some terminals take its
-  // visibility back with the screen.
-  std::string restore = capability("sgr0") + leave_screen_ + cursor_normal_;
+  const std::string restore = writer_->emergency_restore();
   g_restore_length = std::min(restore.size(), sizeof g_restore_bytes);
   std::memcpy(g_restore_bytes, restore.data(), g_restore_length);
 
@@ -406,25 +274,6 @@ void Terminal::apply_program_modes() {
 
 void Terminal::restore_shell_modes() { ::tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes); }
 
-void Terminal::send_output() {
-  off_t size = ::lseek(sink_fd_, 0, SEEK_CUR);
-  if (size <= 0) return;
-  std::string data(static_cast<std::size_t>(size), '\0');
-  ssize_t n = ::pread(sink_fd_, data.data(), data.size(), 0);
-  [[maybe_unused]] int r = ::ftruncate(sink_fd_, 0);
-  ::lseek(sink_fd_, 0, SEEK_SET);
-  if (n <= 0) return;
-  data.resize(static_cast<std::size_t>(n));
-  if (drop_enter_screen_ && remove_first(data, enter_screen_)) drop_enter_screen_ = false;
-  if (handing_over_) {
-    remove_first(data, leave_screen_);
-    remove_first(data, cursor_normal_);
-  }
-  remove_all(data, reset_palette_);
-  // After endwin() the terminal must get everything, reset included.
-  write_all(sgr_.filter(data, ::isendwin()));
-}
-
 void Terminal::write_all(std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(STDOUT_FILENO, data.data(), data.size());
@@ -441,58 +290,10 @@ void Terminal::write_all(std::string_view data) {
   }
 }
 
-void Terminal::draw_cell(int row, int col, const Cell& cell) {
-  const Look& look = looks_[static_cast<std::size_t>((cell.fg & 15) * 16 + (cell.bg & 15))];
-  attr_t attrs = look.attrs;
-  if (cell.blink) attrs |= A_BLINK;
-  int pair = look.pair;
-  if (pair < 0) {
-    // Pairs are made when first used; few of the 256 ever are.
-    const term::Shade s = term::shade_for(colours_, cell.fg, cell.bg);
-    pair = colours_ == term::ColourMode::kNone ? 0 : std::max(0, ::alloc_pair(s.fg, s.bg));
-    // A terminal with few pairs may have to reuse one: ask each time then.
-    if (COLOR_PAIRS > 256) looks_[static_cast<std::size_t>((cell.fg & 15) * 16 + (cell.bg & 15))].pair = pair;
-  }
-  wchar_t text[2] = {look.blank ? L' ' : glyphs_[cell.ch], L'\0'};
-  cchar_t cc;
-  ::setcchar(&cc, text, attrs, 0, &pair);
-  ::mvwadd_wch(stdscr, row, col, &cc);
-}
-
-void Terminal::draw(const Screen& screen, bool everything) {
-  for (int r = 1; r <= kRows; ++r)
-    for (int c = 1; c <= kCols; ++c) {
-      const Cell& cell = screen.cell(r, c);
-      Cell& was = drawn_[static_cast<std::size_t>((r - 1) * kCols + (c - 1))];
-      if (everything || !(cell == was)) {
-        draw_cell(r - 1, c - 1, cell);
-        was = cell;
-      }
-    }
-  drawn_valid_ = true;
-  if (screen.cursor_visible()) {
-    ::wmove(stdscr, screen.cursor_row() - 1, std::min(screen.cursor_col(), kCols) - 1);
-    ::leaveok(stdscr, FALSE);
-  } else {
-    ::leaveok(stdscr, TRUE);
-  }
-  if (!screen.cursor_visible()) set_cursor(0);
-  ::wnoutrefresh(stdscr);
-  ::doupdate();
-  if (screen.cursor_visible()) set_cursor(1);
-  send_output();
-}
-
-void Terminal::set_cursor(int visibility) {
-  if (cursor_ == visibility) return;
-  ::curs_set(visibility);
-  cursor_ = visibility;
-}
-
 void Terminal::present(const Screen& screen) {
   if (!active_) return;
   // Nothing changed since the last time: nothing to compare or send.
-  if (&screen == presented_from_ && screen.version() == presented_version_ && (drawn_valid_ || message_shown_)) return;
+  if (&screen == presented_from_ && screen.version() == presented_version_) return;
   presented_from_ = &screen;
   presented_version_ = screen.version();
   shown_ = screen;
@@ -502,44 +303,12 @@ void Terminal::present(const Screen& screen) {
     if (!message_shown_) draw_size_message();
     return;
   }
-  draw(screen, !drawn_valid_);
+  write_all(writer_->draw(screen));
 }
 
 void Terminal::draw_size_message() {
-  ::werase(stdscr);
-  const std::string sentences[] = {
-      "This program needs a terminal of at least " + std::to_string(kCols) + " x " + std::to_string(kRows) + ".",
-      "This one is " + std::to_string(cols_) + " x " + std::to_string(rows_) + ".",
-      "Please make the window larger.",
-  };
-  int row = 0;
-  for (const std::string& sentence : sentences) {
-    // Word by word, so that a narrow window still shows whole words.
-    std::string line;
-    std::size_t at = 0;
-    auto flush_line = [&] {
-      if (row < rows_) ::mvwaddnstr(stdscr, row, 0, line.c_str(), cols_);
-      ++row;
-      line.clear();
-    };
-    while (at < sentence.size()) {
-      std::size_t end = sentence.find(' ', at);
-      if (end == std::string::npos) end = sentence.size();
-      std::string word = sentence.substr(at, end - at);
-      if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > cols_) flush_line();
-      if (!line.empty()) line += ' ';
-      line += word;
-      at = end + 1;
-    }
-    if (!line.empty()) flush_line();
-  }
-  drawn_valid_ = false;
+  write_all(writer_->size_message());
   message_shown_ = true;
-  ::leaveok(stdscr, TRUE);
-  set_cursor(0);
-  ::wnoutrefresh(stdscr);
-  ::doupdate();
-  send_output();
 }
 
 void Terminal::resize() {
@@ -547,25 +316,21 @@ void Terminal::resize() {
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
   rows_ = ws.ws_row;
   cols_ = ws.ws_col;
-  ::resize_term(rows_, cols_);
   // What the terminal shows after a resize is its own affair: start over.
-  ::clearok(curscr, TRUE);
-  ::werase(stdscr);
-  drawn_valid_ = false;
+  writer_->set_size(rows_, cols_);
   message_shown_ = false;
   too_small_ = rows_ < kRows || cols_ < kCols;
   if (too_small_)
     draw_size_message();
   else if (have_shown_)
-    draw(shown_, true);
+    write_all(writer_->draw(shown_));
 }
 
 void Terminal::suspend() {
-  ::endwin();
-  send_output();
+  write_all(writer_->leave());
   restore_shell_modes();
   g_screen_active = 0;
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(SIGTSTP, &dfl, nullptr);
@@ -588,6 +353,7 @@ void Terminal::handle_events() {
     // changed the modes and the screen.
     g_continued = 0;
     apply_program_modes();
+    writer_->forget();
     g_resized = 1;
   }
   if (g_resized) {
@@ -679,14 +445,13 @@ double Terminal::seconds_since_midnight() {
 
 void Terminal::ring_bell() {
   if (!active_) return;
-  ::beep();
-  send_output();
+  write_all(writer_->bell());
 }
 
 int Terminal::start_program(std::string_view name, const Screen& last_screen) {
   if (name.empty() || name.find('/') != std::string_view::npos || programs_.empty()) return kFileNotFound;
   std::filesystem::path path = programs_ / std::string(name);
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return error_number_for_errno(errno);
   if (!S_ISREG(st.st_mode)) return kFileNotFound;
   if (::access(path.c_str(), X_OK) != 0) return error_number_for_errno(errno);
@@ -700,14 +465,10 @@ int Terminal::start_program(std::string_view name, const Screen& last_screen) {
 
   // The true modes go back first, so that the next program saves them as
   // the shell's. The screen itself stays: neither left nor cleared.
-  handing_over_ = true;
-  ::endwin();
-  send_output();
-  handing_over_ = false;
+  write_all(writer_->hand_over());
   restore_shell_modes();
   g_screen_active = 0;
-  bool held_screen = !enter_screen_.empty();
-  if (held_screen) ::setenv(kHeldScreenVariable, "1", 1);
+  if (writer_->screen_taken()) handover::hold_screen();
   std::fflush(nullptr);
 
   std::string program(name);
@@ -716,36 +477,29 @@ int Terminal::start_program(std::string_view name, const Screen& last_screen) {
   int err = errno;
 
   // Still here: take the terminal back as it was.
-  ::unsetenv(kHeldScreenVariable);
+  handover::release_screen();
   apply_program_modes();
   g_screen_active = 1;
-  drop_enter_screen_ = held_screen;
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
-  ::clearok(curscr, TRUE);
-  drawn_valid_ = false;
-  cursor_ = -1;
+  writer_->forget();
   if (too_small_)
     draw_size_message();
   else
-    draw(last_screen, true);
+    write_all(writer_->draw(last_screen));
   return error_number_for_errno(err);
 }
 
 void Terminal::shutdown() {
-  if (!active_) return;
-  active_ = false;
-  ::endwin();
-  send_output();
-  // Once more after leaving the alternate screen, which some terminals
-  // leave with the cursor as it was when they entered it.
-  if (!leave_screen_.empty()) write_all(cursor_normal_);
-  restore_shell_modes();
-  g_screen_active = 0;
-  ::delscreen(curses_);
-  curses_ = nullptr;
-  std::fclose(sink_);
-  sink_ = nullptr;
-  sink_fd_ = -1;
+  if (active_) {
+    active_ = false;
+    write_all(writer_->leave());
+    restore_shell_modes();
+    g_screen_active = 0;
+  }
+  if (terminfo_loaded_) {
+    term::unload_terminfo();
+    terminfo_loaded_ = false;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace rt {
 
 // The whole life of one of the seven programs: sets up the terminal
-// (ncursesw), the speaker and the signal handling, runs program, and on
+// (through terminfo), the speaker and the signal handling, runs program, and on
 // every way out (end, start of another program, fatal error, signal)
 // leaves the terminal as it was. A fatal error is reported on standard
 // error as "NAME: error 53 (file not found): T6A" with exit status 2.
