@@ -178,6 +178,32 @@ void check_length(File& file, int n, const std::string& line, const std::string&
   }
 }
 
+// The module shows a line in rows of piece_width characters and breaks it
+// wherever a row is full, so a row may end only at a blank (or right after a
+// hyphen): a word that does not fit is pushed to the next row with blanks.
+// Only the rows within limit are shown.
+void check_rows(File& file, int n, const std::string& line, const std::string& what, int limit) {
+  const std::size_t shown = std::min(line.size(), static_cast<std::size_t>(limit));
+  for (std::size_t b = piece_width; b < shown; b += piece_width) {
+    const char before = line[b - 1];
+    const char after = line[b];
+    if (before != ' ' && after != ' ' && before != '-') {
+      const std::size_t from = b - std::min<std::size_t>(b, 12);
+      file.add(n, what + " breaks a word between rows at column " + std::to_string(b) + " (" +
+                      in_quotes(line.substr(from, b - from) + "|" + line.substr(b, 12)) +
+                      "): pad with blanks so that the word starts the next row");
+      return;
+    }
+  }
+}
+
+// A line the question screen shows: within its limit and broken into rows
+// between words.
+void check_shown(File& file, int n, const std::string& line, const std::string& what, int limit) {
+  check_length(file, n, line, what, limit);
+  check_rows(file, n, line, what, limit);
+}
+
 void check_not_empty(File& file, int n, const std::string& line, const std::string& what) {
   if (line.empty()) file.add(n, what + " is empty");
 }
@@ -188,7 +214,7 @@ void check_question(File& file, const Pair& pair, int q, int base) {
 
   if (const std::string* lead = line(1)) {
     check_not_empty(file, base + 1, *lead, "lead line");
-    check_length(file, base + 1, *lead, "lead line", lead_limit);
+    check_shown(file, base + 1, *lead, "lead line", lead_limit);
     if (comparison(pair, q) && !lead->empty() &&
         (lead->find("Column A") == std::string::npos || lead->find("Column B") == std::string::npos)) {
       file.add(base + 1, "lead line of a quantitative comparison must give \"Column A\" and \"Column B\"");
@@ -212,12 +238,12 @@ void check_question(File& file, const Pair& pair, int q, int base) {
     }
     if (!starts_with(*choice, marker(letter) + " "))
       file.add(n, name + " must begin " + in_quotes(marker(letter) + " "));
-    check_length(file, n, *choice, name, choice_limit);
+    check_shown(file, n, *choice, name, choice_limit);
   }
 
   if (const std::string* hint = line(7)) {
     check_not_empty(file, base + 7, *hint, "hint");
-    check_length(file, base + 7, *hint, "hint", panel_limit);
+    check_shown(file, base + 7, *hint, "hint", panel_limit);
     if (hint->find(marker(key)) != std::string::npos) {
       file.add(base + 7, "hint gives the answer away: it contains " + in_quotes(marker(key)));
     }
@@ -245,16 +271,16 @@ void check_question(File& file, const Pair& pair, int q, int base) {
           file.add(n, name + " says \"Correct:\", but the key letter is " + std::string(1, key));
         }
       }
-      check_length(file, n, *explanation, name, panel_limit);
+      check_shown(file, n, *explanation, name, panel_limit);
     }
   } else {
     if (const std::string* first = line(8)) {
       check_not_empty(file, base + 8, *first, "solution part 1");
-      check_length(file, base + 8, *first, "solution part 1", solution_first_limit);
+      check_shown(file, base + 8, *first, "solution part 1", solution_first_limit);
     }
     if (const std::string* second = line(9)) {
       check_not_empty(file, base + 9, *second, "solution part 2");
-      check_length(file, base + 9, *second, "solution part 2", panel_limit);
+      check_shown(file, base + 9, *second, "solution part 2", panel_limit);
     }
     for (int k = 10; k <= 12; ++k) {
       const std::string* unused = line(k);
@@ -307,6 +333,7 @@ std::vector<Fault> check_directions_file(const std::filesystem::path& folder, co
   for (int n = 2; n <= file.count(); ++n) {
     const std::string& line = *file.text(n);
     check_length(file, n, line, "line", directions_line_limit);
+    check_rows(file, n, line, "line", directions_line_limit);
     // The module highlights a shown line that begins with the marker of
     // the student's answer or of a tried letter, A to E or P.
     if (line.size() >= 3 && line[0] == '(' && line[2] == ')' &&

@@ -17,6 +17,8 @@ inline constexpr int choice_limit = 80;           // two rows; more spills onto 
 inline constexpr int panel_limit = 240;           // hint, explanation, second solution part
 inline constexpr int solution_first_limit = 200;  // the second part starts over its last row
 inline constexpr int directions_line_limit = 80;
+// Characters of a line on one row of the question screen.
+inline constexpr std::size_t piece_width = 40;
 
 inline constexpr int lines_per_question = test_two::kLinesPerQuestion;
 inline constexpr int questions_per_group = test_two::kGroupSize;
@@ -28,7 +30,7 @@ inline constexpr std::array<std::string_view, 4> comparison_choices{
     "(A) Column A is greater.",
     "(B) Column B is greater.",
     "(C) The two columns are equal.",
-    "(D) The facts given are not enough to decide.",
+    "(D) The facts are not enough to decide.",
 };
 
 // Test Two's pairs as the checker reads them.

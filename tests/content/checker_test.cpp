@@ -50,13 +50,14 @@ const std::vector<std::string> comparison_choices{
     "(A) Column A is greater.",
     "(B) Column B is greater.",
     "(C) The two columns are equal.",
-    "(D) The facts given are not enough to decide.",
+    "(D) The facts are not enough to decide.",
 };
 
-// A line of exactly n characters.
+// A line of exactly n characters. Each 40-character row after the first
+// starts with a blank, so that no row ends inside a word.
 std::string of_length(std::size_t n, const std::string& start = "") {
   std::string line = start;
-  while (line.size() < n) line += 'x';
+  while (line.size() < n) line += line.size() % 40 == 0 && line.size() + 1 < n ? ' ' : 'x';
   line.resize(n);
   return line;
 }
@@ -99,7 +100,11 @@ std::vector<std::string> question_lines(const PairData& pair, int q) {
   }
   // Another letter's marker in the hint is no give-away.
   const char other = key == 'A' ? 'B' : 'A';
-  lines.push_back(longest ? of_length(240, "Hint ") : "Compare with " + marker(other) + " first.");
+  if (pair.code == "6B" && q == 1) {
+    lines.push_back(of_length(39, "Hint ") + "-a row may end after a hyphen.");
+  } else {
+    lines.push_back(longest ? of_length(240, "Hint ") : "Compare with " + marker(other) + " first.");
+  }
   if (verbal) {
     for (int c = 0; c < 5; ++c) {
       const char letter = static_cast<char>('A' + c);
@@ -124,7 +129,7 @@ std::vector<std::string> directions_lines(int pages) {
   for (int p = 1; p <= pages; ++p) {
     lines.push_back("Directions, page " + std::to_string(p) + ".");
     lines.push_back(of_length(80, "Answer each question with the letter of the best choice "));
-    lines.push_back("Choose (A) when the first is greater; (F) and ( B) are no markers.");
+    lines.push_back("Choose (A) when the first is greater;   (F) and ( B) are no markers.");
     lines.push_back("(F) is no marker either.");
     for (int j = 5; j <= 9; ++j) lines.push_back("");
   }
@@ -301,15 +306,28 @@ std::vector<FaultCase> fault_cases() {
        line(a, 53, 2, "(A) Column A wins."),
        {at(a, 53, 2) + ": choice A of a quantitative comparison must be \"(A) Column A is greater.\""}},
       {"ComparisonChoiceDWithTrailingPeriodMissing",
-       line(a, 72, 5, "(D) The facts given are not enough to decide"),
-       {at(a, 72, 5) +
-        ": choice D of a quantitative comparison must be \"(D) The facts given are not enough to decide.\""}},
+       line(a, 72, 5, "(D) The facts are not enough to decide"),
+       {at(a, 72, 5) + ": choice D of a quantitative comparison must be \"(D) The facts are not enough to decide.\""}},
       {"ComparisonChoiceEFilled",
        line(a, 72, 6, "(E) None of these."),
        {at(a, 72, 6) + ": choice E of a quantitative comparison must be empty"}},
       {"ComparisonLeadWithoutColumnB",
        line(a, 60, 1, "Column A: 3 squared, compared with 9."),
        {at(a, 60, 1) + ": lead line of a quantitative comparison must give \"Column A\" and \"Column B\""}},
+
+      // Rows of 40 characters end between words.
+      {"ChoiceBreaksAWordBetweenRows",
+       line(a, 3, 2, "(A) " + std::string(36, 'w') + "ord ends here"),
+       {at(a, 3, 2) + ": choice A breaks a word between rows at column 40 (\"wwwwwwwwwwww|ord ends her\"): pad "
+                      "with blanks so that the word starts the next row"}},
+      {"HintBreaksAWordOnItsThirdRow",
+       line(b, 45, 7, of_length(80, "Hint ") + "ing on"),
+       {at(b, 45, 7) + ": hint breaks a word between rows at column 80 (\"xxxxxxxxxxxx|ing on\"): pad with blanks so "
+                       "that the word starts the next row"}},
+      {"DirectionsLineBreaksAWordBetweenRows",
+       file_line("MESS6B10", 3, std::string(39, 'd') + "irections"),
+       {"MESS6B10:3: line breaks a word between rows at column 40 (\"dddddddddddi|rections\"): pad with blanks so "
+        "that the word starts the next row"}},
 
       // Hint.
       {"HintEmpty", line(a, 11, 7, ""), {at(a, 11, 7) + ": hint is empty"}},
