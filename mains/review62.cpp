@@ -2,5 +2,6 @@
 #include "runtime/terminal.h"
 
 int main(int argc, char** argv) {
-  return rt::run_in_terminal("REVIEW62", argc, argv, [](rt::System& sys) { review::run_analysis(sys, review::math()); });
+  return rt::run_in_terminal("REVIEW62", argc, argv,
+                             [](rt::System& sys) { review::run_analysis(sys, review::math()); });
 }

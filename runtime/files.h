@@ -58,14 +58,14 @@ class FileTable {
   struct OpenFile {
     std::string name;
     FileMode mode = FileMode::kInput;
-    std::FILE* fp = nullptr;      // input
-    int fd = -1;                  // output: the temporary file, until synced
-    std::filesystem::path temp;   // output: its name
-    std::string pending;          // output: the lines, written at commit
-    bool synced = false;          // output: temp holds pending, on disk
-    std::string partial;          // input: a line whose read failed part-way
-    bool resuming = false;        //   ... and is to go on at the retry
-    bool after_cr = false;        //   ... after its CR
+    std::FILE* fp = nullptr;     // input
+    int fd = -1;                 // output: the temporary file, until synced
+    std::filesystem::path temp;  // output: its name
+    std::string pending;         // output: the lines, written at commit
+    bool synced = false;         // output: temp holds pending, on disk
+    std::string partial;         // input: a line whose read failed part-way
+    bool resuming = false;       //   ... and is to go on at the retry
+    bool after_cr = false;       //   ... after its CR
   };
   OpenFile& get(int number, FileMode mode);
   int next(OpenFile& f);

@@ -25,9 +25,9 @@
 namespace rt {
 
 struct Sound {
-  double hz = 0;      // 0 for the beep
-  double ticks = 0;   // 0 for the beep
-  double at = 0;      // fake time when it began
+  double hz = 0;     // 0 for the beep
+  double ticks = 0;  // 0 for the beep
+  double at = 0;     // fake time when it began
   bool beep = false;
   friend bool operator==(const Sound&, const Sound&) = default;
 };

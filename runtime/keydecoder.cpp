@@ -38,28 +38,28 @@ struct Codes {
   int plain, shift, ctrl, alt;
 };
 constexpr std::array<Codes, 22> kCodes = {{
-    {72, 72, 141, 152},   // up
-    {80, 80, 145, 160},   // down
-    {75, 75, 115, 155},   // left
-    {77, 77, 116, 157},   // right
-    {71, 71, 119, 151},   // home
-    {79, 79, 117, 159},   // end
-    {73, 73, 132, 153},   // page up
-    {81, 81, 118, 161},   // page down
-    {82, 82, 146, 162},   // insert
-    {83, 83, 147, 163},   // delete
-    {59, 84, 94, 104},    // F1
-    {60, 85, 95, 105},    // F2
-    {61, 86, 96, 106},    // F3
-    {62, 87, 97, 107},    // F4
-    {63, 88, 98, 108},    // F5
-    {64, 89, 99, 109},    // F6
-    {65, 90, 100, 110},   // F7
-    {66, 91, 101, 111},   // F8
-    {67, 92, 102, 112},   // F9
-    {68, 93, 103, 113},   // F10
-    {133, 135, 137, 139}, // F11
-    {134, 136, 138, 140}, // F12
+    {72, 72, 141, 152},    // up
+    {80, 80, 145, 160},    // down
+    {75, 75, 115, 155},    // left
+    {77, 77, 116, 157},    // right
+    {71, 71, 119, 151},    // home
+    {79, 79, 117, 159},    // end
+    {73, 73, 132, 153},    // page up
+    {81, 81, 118, 161},    // page down
+    {82, 82, 146, 162},    // insert
+    {83, 83, 147, 163},    // delete
+    {59, 84, 94, 104},     // F1
+    {60, 85, 95, 105},     // F2
+    {61, 86, 96, 106},     // F3
+    {62, 87, 97, 107},     // F4
+    {63, 88, 98, 108},     // F5
+    {64, 89, 99, 109},     // F6
+    {65, 90, 100, 110},    // F7
+    {66, 91, 101, 111},    // F8
+    {67, 92, 102, 112},    // F9
+    {68, 93, 103, 113},    // F10
+    {133, 135, 137, 139},  // F11
+    {134, 136, 138, 140},  // F12
 }};
 
 // The modifier parameter of xterm's forms: 1 + Shift 1, Alt 2, Ctrl 4, Meta 8.
@@ -85,31 +85,63 @@ Step named_key(int named, int modifier, std::size_t used) { return key_of(extend
 // The key named by the number of a "CSI n ~" sequence, or -1.
 int tilde_key(int n) {
   switch (n) {
-    case 1: case 7: return kHome;  // vt220 and Linux console; rxvt
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4: case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return kF1 + (n - 11);
-    case 17: case 18: case 19: case 20: case 21: return kF1 + 5 + (n - 17);
-    case 23: return kF1 + 10;
-    case 24: return kF1 + 11;
-    default: return -1;
+    case 1:
+    case 7:
+      return kHome;  // vt220 and Linux console; rxvt
+    case 2:
+      return kIns;
+    case 3:
+      return kDel;
+    case 4:
+    case 8:
+      return kEnd;
+    case 5:
+      return kPgUp;
+    case 6:
+      return kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return kF1 + (n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return kF1 + 5 + (n - 17);
+    case 23:
+      return kF1 + 10;
+    case 24:
+      return kF1 + 11;
+    default:
+      return -1;
   }
 }
 
 // The key named by the final letter of "CSI A" or "SS3 A" forms, or -1.
 int letter_key(char f) {
   switch (f) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'H': return kHome;
-    case 'F': return kEnd;
-    case 'P': case 'Q': case 'R': case 'S': return kF1 + (f - 'P');
-    default: return -1;
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    case 'H':
+      return kHome;
+    case 'F':
+      return kEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return kF1 + (f - 'P');
+    default:
+      return -1;
   }
 }
 
@@ -172,7 +204,7 @@ Step parse_csi(std::string_view s) {
   // Too long to have been kept whole had it come in two reads: unknown in
   // one read too, so that the keys never depend on where a read ended.
   if (used > kMaxLength) return unknown(used);
-  if (params_end != i) return unknown(used);    // intermediates: no key has them
+  if (params_end != i) return unknown(used);  // intermediates: no key has them
   std::string_view p = s.substr(2, params_end - 2);
   std::vector<int> ps;
   if (!parse_params(p, ps)) return unknown(used);
@@ -246,7 +278,10 @@ bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 
 // A character of two or more bytes of UTF-8 (or a stray byte): one key.
 Step parse_utf8(std::string_view s, std::size_t at) {
   unsigned char lead = static_cast<unsigned char>(s[at]);
-  std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+  std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 1;
   std::size_t i = at + 1;
   while (i < at + length) {
     if (i >= s.size()) return incomplete();

@@ -30,13 +30,9 @@ inline std::string extended(int scan) { return std::string{'\0', static_cast<cha
 inline std::string ch(char c) { return std::string(1, c); }
 inline bool is_extended(std::string_view k) { return k.size() == 2 && k[0] == '\0'; }
 // The scan code of an extended key, -1 for any other.
-inline int scan_code(std::string_view k) {
-  return is_extended(k) ? static_cast<unsigned char>(k[1]) : -1;
-}
+inline int scan_code(std::string_view k) { return is_extended(k) ? static_cast<unsigned char>(k[1]) : -1; }
 // The code of the last character of a key (the up arrow and "H" both give 72).
-inline int last_code(std::string_view k) {
-  return k.empty() ? -1 : static_cast<unsigned char>(k.back());
-}
+inline int last_code(std::string_view k) { return k.empty() ? -1 : static_cast<unsigned char>(k.back()); }
 
 inline const std::string kUpKey = extended(kUp);
 inline const std::string kDownKey = extended(kDown);

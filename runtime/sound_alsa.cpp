@@ -74,9 +74,9 @@ std::unique_ptr<SampleSink> open_alsa_sink(const char* device) {
   // Opened without waiting, so that a device held by another program is a
   // quick failure (and the bell) rather than a hang at start-up.
   if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
-  const bool ready = snd_pcm_nonblock(pcm, 0) == 0 &&
-                     snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate,
-                                        1, kLatencyMicroseconds) == 0;
+  const bool ready =
+      snd_pcm_nonblock(pcm, 0) == 0 && snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                                                          kSampleRate, 1, kLatencyMicroseconds) == 0;
   if (!ready) {
     snd_pcm_close(pcm);
     return nullptr;

@@ -18,11 +18,11 @@ inline constexpr std::array<std::uint32_t, 16> kCgaRgb = {
 };
 
 enum class ColourMode {
-  kNone,    // no colour: bright text bold, coloured backgrounds inverse
-  kBasic8,  // the 8 basic colours; bright text as bold
-  kBasic16, // the 8 basic colours and their bright forms
-  kXterm256,// the fixed colour cube and grey ramp of xterm's 256 colours
-  kDirect,  // 24-bit colour values
+  kNone,      // no colour: bright text bold, coloured backgrounds inverse
+  kBasic8,    // the 8 basic colours; bright text as bold
+  kBasic16,   // the 8 basic colours and their bright forms
+  kXterm256,  // the fixed colour cube and grey ramp of xterm's 256 colours
+  kDirect,    // 24-bit colour values
 };
 
 // What the terminal and the user say.

@@ -12,9 +12,9 @@ namespace trevanic::content {
 // line it is on (0 for the file as a whole) and what is wrong, in the words
 // the report prints.
 struct Fault {
-    std::string file;
-    int line = 0;
-    std::string problem;
+  std::string file;
+  int line = 0;
+  std::string problem;
 };
 
 // Every fault of the folder, file by file in a fixed order (pair "6A" before

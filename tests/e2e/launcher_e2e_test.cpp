@@ -1,9 +1,8 @@
 // The launcher: the working folder it prepares, its messages, and the
 // installed layout it finds its files in.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -45,9 +44,9 @@ void quit_from_title(vt::Terminal& t) {
 TEST(Launcher, FirstStartFillsTheDefaultFolderAndStartsTheTitle) {
   struct Case {
     const char* what;
-    bool xdg;           // XDG_DATA_HOME set
+    bool xdg;  // XDG_DATA_HOME set
     const char* xdg_value;
-    const char* folder; // below the temporary home
+    const char* folder;  // below the temporary home
   };
   const Case cases[] = {
       {"XDG_DATA_HOME", true, nullptr, "xdg/trevanic"},
@@ -140,8 +139,8 @@ TEST(Launcher, HelpVersionAndWrongUse) {
 
 TEST(Launcher, StagedInstallFindsItsFilesAndItsPrograms) {
   testutil::TempDir stage, work;
-  std::string cmd = "DESTDIR='" + stage.path().string() + "' '" TREVANIC_CMAKE "' --install '" TREVANIC_BUILD
-                    "' --prefix /usr >/dev/null";
+  std::string cmd = "DESTDIR='" + stage.path().string() +
+                    "' '" TREVANIC_CMAKE "' --install '" TREVANIC_BUILD "' --prefix /usr >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   fs::path usr = stage / "usr";
   for (const char* p : {"bin/trevanic", "bin/GREET6", "bin/HUB6", "bin/REVIEW6", "share/trevanic/T6A",

@@ -1,11 +1,10 @@
 // The real GREET6, HUB6 and REVIEW6 in a real terminal of 80 x 25: the
 // chain between them, their colours, their error screens, and the terminal
 // as they leave it.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include "e2e.h"
 
@@ -55,8 +54,7 @@ void expect_left_as_found(vt::Terminal& t, int exit_status) {
 }
 
 bool main_menu_shown(const vt::Terminal& t, bool with_analysis) {
-  return t.text_at(2, 28, 11) == " Main Menu " &&
-         t.text_at(with_analysis ? 14 : 12, 28, 10) == "[Esc] Quit";
+  return t.text_at(2, 28, 11) == " Main Menu " && t.text_at(with_analysis ? 14 : 12, 28, 10) == "[Esc] Quit";
 }
 
 TEST(MenusEndToEnd, WholeChainAndBackLeavesTheTerminalAsItWas) {

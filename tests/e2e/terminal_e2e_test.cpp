@@ -1,10 +1,9 @@
 // The terminal backend in a real terminal, through a probe program that
 // only draws and reads: glyphs, colours, keys, signals, program start.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -110,10 +109,10 @@ TEST(TerminalColours, NoColorKeepsHighlightsVisible) {
       EXPECT_EQ(t.cell(r, c).fg, vt::Colour::standard()) << r << "," << c;
       EXPECT_EQ(t.cell(r, c).bg, vt::Colour::standard()) << r << "," << c;
     }
-  EXPECT_TRUE(t.cell(1, 12).bold);      // 11 on 0
-  EXPECT_FALSE(t.cell(1, 7).bold);      // 6 on 0
-  EXPECT_TRUE(t.cell(2, 12).reverse);   // on 11
-  EXPECT_FALSE(t.cell(2, 1).reverse);   // on 0
+  EXPECT_TRUE(t.cell(1, 12).bold);     // 11 on 0
+  EXPECT_FALSE(t.cell(1, 7).bold);     // 6 on 0
+  EXPECT_TRUE(t.cell(2, 12).reverse);  // on 11
+  EXPECT_FALSE(t.cell(2, 1).reverse);  // on 0
   EXPECT_TRUE(t.cell(3, 1).blink);
   EXPECT_EQ(t.text_at(4, 1, 6), "      ");  // 0 on 0 stays unseen
   EXPECT_FALSE(sends_colour(t.output())) << testing::PrintToString(t.output());
@@ -128,7 +127,8 @@ TEST(TerminalColours, DirectColourTerminalGetsExactValues) {
                        "\tsetab=\\E[%?%p1%{8}%<%t4%p1%d%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,\n"
                        "\tsetaf=\\E[%?%p1%{8}%<%t3%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,\n"
                        "\tuse=xterm-256color,\n");
-  std::string cmd = "tic -x -o '" + (dir / "terminfo").string() + "' '" + (dir / "direct.src").string() + "' 2>/dev/null";
+  std::string cmd =
+      "tic -x -o '" + (dir / "terminfo").string() + "' '" + (dir / "direct.src").string() + "' 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "tic cannot build a terminfo entry here";
   auto env = vt::with(env_with("TERM", "trevanic-direct"), "TERMINFO", (dir / "terminfo").string());
   auto t = probe("colours", vt::Options().environment(env));
@@ -348,7 +348,8 @@ TEST(TerminalProgramStart, NeverRunsAProgramFromTheWorkingFolderOrPath) {
   ProgramFolder f(false);
   ProgramFolder::plant(f.work.path(), "work");
   auto env = vt::with(vt::standard_environment(), "PATH", f.work.path().string() + ":/usr/bin:/bin");
-  auto t = vt::Terminal({(f.bin / "probe").string(), "start", "NEXT"}, vt::Options().in(f.work.path()).environment(env));
+  auto t =
+      vt::Terminal({(f.bin / "probe").string(), "start", "NEXT"}, vt::Options().in(f.work.path()).environment(env));
   ASSERT_TRUE(t.wait_for_text(1, 1, "START NEXT"));
   t.key(VTERM_KEY_ENTER);
   auto status = t.wait_exit();

@@ -68,9 +68,15 @@ std::vector<std::string> current_environment_subset() {
 std::string Colour::describe() const {
   std::ostringstream s;
   switch (kind) {
-    case Kind::kDefault: s << "default"; break;
-    case Kind::kIndexed: s << "index " << index; break;
-    case Kind::kRgb: s << "rgb #" << std::hex << rgb; break;
+    case Kind::kDefault:
+      s << "default";
+      break;
+    case Kind::kIndexed:
+      s << "index " << index;
+      break;
+    case Kind::kRgb:
+      s << "rgb #" << std::hex << rgb;
+      break;
   }
   return s.str();
 }

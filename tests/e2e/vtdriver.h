@@ -7,8 +7,8 @@
 //   vt::Terminal t({program_dir / "GREET6"}, vt::Options().in(work));
 //   ASSERT_TRUE(t.wait_for_text(4, 19, "TREVANIC"));
 //   t.key(VTERM_KEY_ENTER);
-//   ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) { return s.row_text(2).find("Main Menu") != std::string::npos; }));
-//   EXPECT_EQ(t.cell(2, 28).bg, vt::Colour::indexed(87));
+//   ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) { return s.row_text(2).find("Main Menu") != std::string::npos;
+//   })); EXPECT_EQ(t.cell(2, 28).bg, vt::Colour::indexed(87));
 #pragma once
 
 #include <sys/types.h>
@@ -32,8 +32,8 @@ using Millis = std::chrono::milliseconds;
 struct Colour {
   enum class Kind { kDefault, kIndexed, kRgb };
   Kind kind = Kind::kDefault;
-  int index = -1;          // kIndexed: 0-255
-  std::uint32_t rgb = 0;   // kRgb: 0xRRGGBB
+  int index = -1;         // kIndexed: 0-255
+  std::uint32_t rgb = 0;  // kRgb: 0xRRGGBB
   static Colour standard() { return {}; }
   static Colour indexed(int i) { return {Kind::kIndexed, i, 0}; }
   static Colour direct(std::uint32_t v) { return {Kind::kRgb, -1, v}; }
@@ -114,7 +114,7 @@ class Terminal {
   Cell cell(int row, int col) const;
   std::string row_text(int row) const;  // UTF-8, all columns
   std::string text_at(int row, int col, int length) const;
-  std::string screen_text() const;      // every row, each ended by '\n'
+  std::string screen_text() const;  // every row, each ended by '\n'
   bool contains(std::string_view utf8) const;
   int cursor_row() const { return cursor_row_ + 1; }
   int cursor_col() const { return cursor_col_ + 1; }

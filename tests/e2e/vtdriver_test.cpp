@@ -1,8 +1,7 @@
 // The harness itself, against the shell: what it reads and sends must be
 // right before any test of a program can mean anything.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "e2e.h"
 
@@ -16,7 +15,8 @@ vt::Terminal shell(const std::string& script, vt::Options options = {}) {
 
 TEST(VtDriver, ReadsCharactersColoursAndAttributes) {
   auto t = shell(
-      "printf '\\033[38;5;130mA\\033[0m\\033[1;5;7mB\\033[0m\\033[48;2;1;2;3mC\\033[0m\\033[34m\\342\\224\\200'; sleep 5");
+      "printf '\\033[38;5;130mA\\033[0m\\033[1;5;7mB\\033[0m\\033[48;2;1;2;3mC\\033[0m\\033[34m\\342\\224\\200'; sleep "
+      "5");
   ASSERT_TRUE(t.wait_for_text(1, 1, "ABC\u2500"));
   EXPECT_EQ(t.cell(1, 1).fg, vt::Colour::indexed(130));
   EXPECT_EQ(t.cell(1, 1).bg, vt::Colour::standard());
@@ -36,11 +36,8 @@ TEST(VtDriver, KeysFollowTheCursorKeyModeTheProgramSet) {
     const char* bytes;
   };
   const Case cases[] = {
-      {"", VTERM_KEY_UP, "1b 5b 41"},
-      {"\\033[?1h", VTERM_KEY_UP, "1b 4f 41"},
-      {"", VTERM_KEY_ESCAPE, "1b"},
-      {"", VTERM_KEY_ENTER, "0d"},
-      {"", VTERM_KEY_BACKSPACE, "7f"},
+      {"", VTERM_KEY_UP, "1b 5b 41"}, {"\\033[?1h", VTERM_KEY_UP, "1b 4f 41"}, {"", VTERM_KEY_ESCAPE, "1b"},
+      {"", VTERM_KEY_ENTER, "0d"},    {"", VTERM_KEY_BACKSPACE, "7f"},
   };
   for (const Case& c : cases) {
     int n = static_cast<int>(std::string(c.bytes).size() / 3 + 1);

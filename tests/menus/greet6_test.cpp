@@ -61,8 +61,16 @@ TEST(Greet6, EscClearsAndEnds) {
 }
 
 TEST(Greet6, EveryOtherKeyGivesTheErrorToneAndChangesNothing) {
-  const std::string keys[] = {"a", "Z", "1", " ", "\t", std::string(1, '\0') + "H", rt::key::extended(rt::key::kF1),
-                              rt::key::extended(0), "\x7f", std::string(1, '\x03')};
+  const std::string keys[] = {"a",
+                              "Z",
+                              "1",
+                              " ",
+                              "\t",
+                              std::string(1, '\0') + "H",
+                              rt::key::extended(rt::key::kF1),
+                              rt::key::extended(0),
+                              "\x7f",
+                              std::string(1, '\x03')};
   for (const std::string& k : keys) {
     rt::Headless h;
     h.key(k);

@@ -25,8 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 using reliability::answer_b_then_d;
 using reliability::answer_file;
-using reliability::legend_shown;
 using reliability::group_text;
+using reliability::legend_shown;
 using reliability::program;
 using reliability::WorkFolder;
 
@@ -54,8 +54,16 @@ std::string binary_lines(int count, std::size_t length, unsigned seed) {
 // screen, colour, set the window title, ring, shift out, an 8-bit CSI
 // asking for a report, DEL and NUL.
 const std::string kHostile[] = {
-    "\x1b[2J\x1b[31mRED",        "\x1b]0;OWNED\x07",  "\x07\x07 ring",  "\x0e shifted \x0f",
-    "\x9b" "6n report", "\x1b" "c reset", "del \x7f nul", std::string("nul \0 byte", 10),
+    "\x1b[2J\x1b[31mRED",
+    "\x1b]0;OWNED\x07",
+    "\x07\x07 ring",
+    "\x0e shifted \x0f",
+    "\x9b"
+    "6n report",
+    "\x1b"
+    "c reset",
+    "del \x7f nul",
+    std::string("nul \0 byte", 10),
 };
 
 std::string hostile_line(int i) { return kHostile[static_cast<std::size_t>(i) % std::size(kHostile)]; }
@@ -106,51 +114,81 @@ std::vector<Row> rows() {
       {"QuestionTextMissing", "SAT6A9", [] { return std::nullopt; }, Expect::kError, 53},
       // Nothing is read: the question shows the texts held before, here
       // those of position 1 of group 0, question 1.
-      {"QuestionTextEmpty", "SAT6A9", [] { return std::string(); }, Expect::kQuestion, 0,
+      {"QuestionTextEmpty",
+       "SAT6A9",
+       [] { return std::string(); },
+       Expect::kQuestion,
+       0,
        {"Lead of question 1", "(A) choice of 1"}},
       {"QuestionTextShort", "SAT6A9", [] { return group_text(9, 45).substr(0, 600); }, Expect::kError, 62},
-      {"QuestionTextFiftyMegabyteLine", "SAT6A9",
+      {"QuestionTextFiftyMegabyteLine",
+       "SAT6A9",
        [] { return fifty_megabyte_line() + "\r\n" + group_text(9, 45).substr(group_text(9, 45).find("\r\n") + 2); },
-       Expect::kQuestion, 0, {x40, "(A) choice of 46", "(E) choice of 46"}},
+       Expect::kQuestion,
+       0,
+       {x40, "(A) choice of 46", "(E) choice of 46"}},
       {"QuestionTextBinary", "SAT6A9", [] { return binary_lines(60, 300, 46); }, Expect::kQuestion, 0, {"(P) Pass"}},
-      {"QuestionTextControlBytes", "SAT6A9", [] { return hostile_group(9, 45); }, Expect::kQuestion, 0,
+      {"QuestionTextControlBytes",
+       "SAT6A9",
+       [] { return hostile_group(9, 45); },
+       Expect::kQuestion,
+       0,
        // Each byte as its glyph: ESC, BEL, SO, SI, the 8-bit CSI, DEL.
-       {kEscGlyph + "]0;OWNED" + kBellGlyph, "(A) " + kBellGlyph + kBellGlyph + " ring",
-        "(B) \u266B shifted \u263C", "(C) \u00A26n report", "(D) " + kEscGlyph + "c reset", "(E) del \u2302 nul"}},
+       {kEscGlyph + "]0;OWNED" + kBellGlyph, "(A) " + kBellGlyph + kBellGlyph + " ring", "(B) \u266B shifted \u263C",
+        "(C) \u00A26n report", "(D) " + kEscGlyph + "c reset", "(E) del \u2302 nul"}},
       {"DirectionsMissing", "MESS6A21", [] { return std::nullopt; }, Expect::kError, 53},
       {"DirectionsEmpty", "MESS6A21", [] { return std::string(); }, Expect::kError, 62},
       {"DirectionsShort", "MESS6A21", [] { return "2\r\n" + testutil::lines(10, "page line"); }, Expect::kError, 62},
       {"DirectionsCountBeyondTheFile", "MESS6A21", [] { return "1000000\r\n" + testutil::lines(9, "page line"); },
        Expect::kError, 62},
-      {"DirectionsFiftyMegabyteLine", "MESS6A21",
-       [] { return page_of(fifty_megabyte_line() + "\r\n" + testutil::lines(8, "page line")); }, Expect::kQuestion,
-       0, {"Lead of question 46"}, {x40, "page line"}},
+      {"DirectionsFiftyMegabyteLine",
+       "MESS6A21",
+       [] { return page_of(fifty_megabyte_line() + "\r\n" + testutil::lines(8, "page line")); },
+       Expect::kQuestion,
+       0,
+       {"Lead of question 46"},
+       {x40, "page line"}},
       // A first line of no number shows no page.
-      {"DirectionsBinary", "MESS6A21", [] { return "\x01\x02" + binary_bytes(20000, 21); }, Expect::kQuestion, 0,
+      {"DirectionsBinary",
+       "MESS6A21",
+       [] { return "\x01\x02" + binary_bytes(20000, 21); },
+       Expect::kQuestion,
+       0,
        {"Lead of question 46"}},
-      {"DirectionsBinaryPage", "MESS6A21", [] { return page_of(binary_lines(9, 200, 22)); }, Expect::kQuestion, 0,
-       {"Lead of question 46"}, {" Test Two:  Section 2 "}},
-      {"DirectionsControlBytes", "MESS6A21",
+      {"DirectionsBinaryPage",
+       "MESS6A21",
+       [] { return page_of(binary_lines(9, 200, 22)); },
+       Expect::kQuestion,
+       0,
+       {"Lead of question 46"},
+       {" Test Two:  Section 2 "}},
+      {"DirectionsControlBytes",
+       "MESS6A21",
        [] {
          std::string lines;
          for (int i = 0; i < 9; ++i) lines += hostile_line(i) + "\r\n";
          return page_of(lines);
        },
-       Expect::kQuestion, 0, {"Lead of question 46"}, {kEscGlyph + "[2J" + kEscGlyph + "[31mRED", kEscGlyph + "]0;OWNED" + kBellGlyph}},
+       Expect::kQuestion,
+       0,
+       {"Lead of question 46"},
+       {kEscGlyph + "[2J" + kEscGlyph + "[31mRED", kEscGlyph + "]0;OWNED" + kBellGlyph}},
       // The answer file's records are never shown: the module keeps them
       // as they are and writes them back.
-      {"AnswerFileControlBytes", "T6A",
+      {"AnswerFileControlBytes",
+       "T6A",
        [] {
          std::string s;
          for (int i = 0; i < 80; ++i) s += (i < 2 ? std::string("-") : hostile_line(i)) + "\r\n";
          return s;
        },
-       Expect::kQuestion, 0, {"Lead of question 46"}},
+       Expect::kQuestion,
+       0,
+       {"Lead of question 46"}},
   };
 }
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
-
 
 // Bytes that the program's output must never hold: the C0 controls that
 // the terminal handling itself has no use for, and DEL. Line ends, the
@@ -210,12 +248,12 @@ TEST_P(BadContent, ShowsWhatTheRulesSayAndKeepsTheAnswers) {
 
   std::map<int, char> given = {{1, 'B'}, {2, 'D'}};
   if (row.expect == Expect::kError) {
-    ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) { return s.row_text(12).find("Error") != std::string::npos; },
-                           deadline))
+    ASSERT_TRUE(
+        t.wait_for([](const vt::Terminal& s) { return s.row_text(12).find("Error") != std::string::npos; }, deadline))
         << t.screen_text();
     t.settle();
-    EXPECT_EQ(t.text_at(12, 1, 49), std::string(21, ' ') + "Error" + std::string(20, ' ') + " " +
-                                        std::to_string(row.number))
+    EXPECT_EQ(t.text_at(12, 1, 49),
+              std::string(21, ' ') + "Error" + std::string(20, ' ') + " " + std::to_string(row.number))
         << t.screen_text();
     t.type(" ");
     auto status = t.wait_exit();
@@ -286,7 +324,7 @@ TEST(BadContent, LearningModePanelsShowControlBytesAsGlyphs) {
   t.settle();
   EXPECT_TRUE(t.contains("EXPLANATION OF INCORRECT ANSWER  B :")) << t.screen_text();
   EXPECT_TRUE(t.contains(kEscGlyph + "]0;OWNED" + kBellGlyph)) << t.screen_text();  // line 9
-  EXPECT_TRUE(t.contains("nul   byte")) << t.screen_text();                          // line 7, NUL as a blank
+  EXPECT_TRUE(t.contains("nul   byte")) << t.screen_text();                         // line 7, NUL as a blank
   EXPECT_EQ(t.text_at(16, 16, 5), "HINT:");
   t.type("n");
   ASSERT_TRUE(t.wait_for(legend_shown)) << t.screen_text();

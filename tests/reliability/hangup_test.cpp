@@ -133,7 +133,7 @@ TEST_P(HangUp, TheAnswersSoFarAreSavedAndTheTerminalRestored) {
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == expected_signal) << *status;
 
   const std::string expected = row.where == Where::kTimedSection ? answer_file(80, {{1, 'B'}, {2, 'D'}})
-                                                                  : answer_file(80, {{1, right1}, {2, wrong2}});
+                                                                 : answer_file(80, {{1, right1}, {2, wrong2}});
   EXPECT_EQ(f.read("T6A"), expected);
   EXPECT_TRUE(f.hidden_files().empty());
 

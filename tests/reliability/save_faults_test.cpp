@@ -94,11 +94,11 @@ TEST_P(SaveUnderFaults, TheAnswerFileIsOldOrNewAndNothingIsLeftBehind) {
 
     switch (row.seen) {
       case Seen::kErrorScreen: {
-        ASSERT_TRUE(t.wait_for([&](const vt::Terminal& s) { return s.row_text(12).find("Error") != std::string::npos; }))
-            << t.screen_text();
+        ASSERT_TRUE(t.wait_for([&](const vt::Terminal& s) {
+          return s.row_text(12).find("Error") != std::string::npos;
+        })) << t.screen_text();
         t.settle();
-        EXPECT_EQ(t.text_at(12, 1, 49), error_row(row.number))
-            << t.screen_text();
+        EXPECT_EQ(t.text_at(12, 1, 49), error_row(row.number)) << t.screen_text();
         EXPECT_EQ(t.text_at(24, 16, 31), "Hit any key to continue ... ...");
         t.type(" ");
         auto status = t.wait_exit();

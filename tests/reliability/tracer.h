@@ -32,16 +32,9 @@ class Tracer {
   Tracer(pid_t target, const std::filesystem::path& work, const std::string& syscalls, const std::string& action,
          const std::string& when = "1")
       : log_(work / "strace.log"), err_(work / "strace.err") {
-    std::vector<std::string> args = {"strace",
-                                     "-p",
-                                     std::to_string(target),
-                                     "-o",
-                                     log_.string(),
-                                     "-y",
-                                     "-e",
-                                     "trace=" + syscalls,
-                                     "-e",
-                                     "inject=" + syscalls + ":" + action + ":when=" + when};
+    std::vector<std::string> args = {
+        "strace", "-p", std::to_string(target), "-o", log_.string(),
+        "-y",     "-e", "trace=" + syscalls,    "-e", "inject=" + syscalls + ":" + action + ":when=" + when};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

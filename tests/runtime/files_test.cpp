@@ -138,7 +138,12 @@ TEST(Files, ErrorNumbers) {
       {"a path", [&] { files.open(1, "sub/T6A", FileMode::kInput); }, rt::kBadFileName},
       {"a path up", [&] { files.open(1, "../T6A", FileMode::kOutput); }, rt::kBadFileName},
       {"empty name", [&] { files.open(1, "", FileMode::kInput); }, rt::kBadFileName},
-      {"a folder", [&] { files.open(1, "sub", FileMode::kInput); files.read_line(1); }, rt::kPathFileAccess},
+      {"a folder",
+       [&] {
+         files.open(1, "sub", FileMode::kInput);
+         files.read_line(1);
+       },
+       rt::kPathFileAccess},
       {"not open", [&] { files.read_line(7); }, rt::kPathFileAccess},
   };
   for (const Case& c : cases) {

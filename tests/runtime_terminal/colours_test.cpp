@@ -1,6 +1,6 @@
-#include "runtime/terminal_colours.h"
-
 #include <gtest/gtest.h>
+
+#include "runtime/terminal_colours.h"
 
 namespace {
 
@@ -63,15 +63,13 @@ TEST(BasicColours, MapThePcOrderToTheTerminals) {
     Shade shade;
   };
   const Case cases[] = {
-      {ColourMode::kBasic16, 6, 0, {3, 0}},     // brown: the nearest is colour 3
-      {ColourMode::kBasic16, 1, 4, {4, 1}},     // blue on red
-      {ColourMode::kBasic16, 11, 0, {14, 0}},   // light cyan
-      {ColourMode::kBasic16, 0, 11, {0, 14}},
-      {ColourMode::kBasic16, 12, 9, {9, 12}},   // light red on light blue
-      {ColourMode::kBasic8, 11, 0, {6, 0, true}},   // bright by bold
-      {ColourMode::kBasic8, 0, 11, {0, 6}},         // backgrounds lose brightness
-      {ColourMode::kBasic8, 6, 0, {3, 0}},
-      {ColourMode::kBasic8, 14, 1, {3, 4, true}},
+      {ColourMode::kBasic16, 6, 0, {3, 0}},    // brown: the nearest is colour 3
+      {ColourMode::kBasic16, 1, 4, {4, 1}},    // blue on red
+      {ColourMode::kBasic16, 11, 0, {14, 0}},  // light cyan
+      {ColourMode::kBasic16, 0, 11, {0, 14}},     {ColourMode::kBasic16, 12, 9, {9, 12}},  // light red on light blue
+      {ColourMode::kBasic8, 11, 0, {6, 0, true}},                                          // bright by bold
+      {ColourMode::kBasic8, 0, 11, {0, 6}},  // backgrounds lose brightness
+      {ColourMode::kBasic8, 6, 0, {3, 0}},        {ColourMode::kBasic8, 14, 1, {3, 4, true}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(rt::term::shade_for(c.mode, c.fg, c.bg), c.shade)
@@ -84,11 +82,10 @@ TEST(NoColour, HighlightsStayVisible) {
     Shade shade;
   };
   const Case cases[] = {
-      {6, 0, {-1, -1, false, false, false}},   // normal text: plain
-      {11, 0, {-1, -1, true, false, false}},   // rules, prompts: bold
-      {0, 11, {-1, -1, false, true, false}},   // title bars: inverse
-      {15, 1, {-1, -1, false, true, false}},
-      {0, 0, {-1, -1, false, false, true}},    // hidden text stays hidden
+      {6, 0, {-1, -1, false, false, false}},                                        // normal text: plain
+      {11, 0, {-1, -1, true, false, false}},                                        // rules, prompts: bold
+      {0, 11, {-1, -1, false, true, false}},                                        // title bars: inverse
+      {15, 1, {-1, -1, false, true, false}}, {0, 0, {-1, -1, false, false, true}},  // hidden text stays hidden
   };
   for (const Case& c : cases)
     EXPECT_EQ(rt::term::shade_for(ColourMode::kNone, c.fg, c.bg), c.shade) << c.fg << " on " << c.bg;

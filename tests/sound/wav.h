@@ -61,7 +61,8 @@ inline std::vector<std::size_t> zero_crossings(const std::vector<std::int16_t>& 
 // The frequency told by the crossings: two a cycle, evenly spaced.
 inline double frequency(const std::vector<std::size_t>& crossings, double rate) {
   if (crossings.size() < 2) return 0;
-  return rate * static_cast<double>(crossings.size() - 1) / (2.0 * static_cast<double>(crossings.back() - crossings.front()));
+  return rate * static_cast<double>(crossings.size() - 1) /
+         (2.0 * static_cast<double>(crossings.back() - crossings.front()));
 }
 
 }  // namespace soundtest
