@@ -10,6 +10,10 @@
 //                     -> section left     (up arrow, then Y)
 //   move on -> set-up of the next question, or the section end
 //
+// The directions key (F1 or R) at the answer wait and the after-answer
+// wait shows the block's directions pages inside the wait, then puts the
+// screen back and the wait goes on.
+//
 // Each step returns the next one to run(). A key wait returns what it saw;
 // a confirmed quit or the time running out goes back to run() as the step
 // kQuit or kTimeUp.

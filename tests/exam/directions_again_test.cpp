@@ -43,9 +43,9 @@ std::string difference(const rt::Screen& a, const rt::Screen& b, int from, int t
   return {};
 }
 
-int refusals(const ExamRun& run) {
+int refusals(ExamRun& run) {
   int n = 0;
-  for (const rt::Sound& s : const_cast<ExamRun&>(run).h().sounds()) n += s.hz == 200 && s.ticks == 0.2;
+  for (const rt::Sound& s : run.h().sounds()) n += s.hz == 200 && s.ticks == 0.2;
   return n;
 }
 
