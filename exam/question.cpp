@@ -10,9 +10,15 @@
 //                     -> section left     (up arrow, then Y)
 //   move on -> set-up of the next question, or the section end
 //
+// The directions key (F1 or R) at the answer wait and the after-answer
+// wait shows the block's directions pages inside the wait, then puts the
+// screen back and the wait goes on.
+//
 // Each step returns the next one to run(). A key wait returns what it saw;
 // a confirmed quit or the time running out goes back to run() as the step
 // kQuit or kTimeUp.
+#include <algorithm>
+
 #include "exam/state.h"
 
 namespace exam {
@@ -26,12 +32,16 @@ constexpr std::string_view kLeftArrow(kArrows + 2, 2);
 constexpr std::string_view kRightArrow(kArrows + 4, 2);
 
 constexpr std::string_view kEscKey(&rt::key::kEsc, 1);
+constexpr char kF1[] = {'\0', rt::key::kF1};
+constexpr std::string_view kF1Key(kF1, 2);
 
-// The answer wait takes only Esc and the answer letters; other keys, also
-// the arrows, are refused inside the wait.
+// The answer wait takes only Esc, the answer letters and the directions
+// key; other keys, also the arrows, are refused inside the wait. F1 has the
+// letter R beside it for terminals that keep F1 for themselves.
 constexpr rt::KeyBinding<Command> kAnswerKeys[] = {
-    {"A", Command::kLetter}, {"B", Command::kLetter}, {"C", Command::kLetter},         {"D", Command::kLetter},
-    {"E", Command::kLetter}, {"P", Command::kLetter}, {kEscKey, Command::kQuitDialog},
+    {"A", Command::kLetter},         {"B", Command::kLetter},        {"C", Command::kLetter},
+    {"D", Command::kLetter},         {"E", Command::kLetter},        {"P", Command::kLetter},
+    {kEscKey, Command::kQuitDialog}, {kF1Key, Command::kDirections}, {"R", Command::kDirections},
 };
 
 constexpr rt::KeyBinding<Command> kAfterAnswerKeys[] = {
@@ -46,6 +56,8 @@ constexpr rt::KeyBinding<Command> kAfterAnswerKeys[] = {
     {kLeftArrow, Command::kLastPassed},
     {kRightArrow, Command::kNextPassed},
     {kUpArrow, Command::kLeaveSection},
+    {kF1Key, Command::kDirections},
+    {"R", Command::kDirections},
     {"0", Command::kDigit},
     {"1", Command::kDigit},
     {"2", Command::kDigit},
@@ -56,6 +68,14 @@ constexpr rt::KeyBinding<Command> kAfterAnswerKeys[] = {
     {"7", Command::kDigit},
     {"8", Command::kDigit},
     {"9", Command::kDigit},
+};
+
+// The keys of a directions page shown again: back a page, or the quit
+// dialog; any other key turns to the next page.
+enum class Paging { kBack, kQuitDialog };
+constexpr rt::KeyBinding<Paging> kPagingKeys[] = {
+    {kUpArrow, Paging::kBack, "[\x18] Previous page"},
+    {kEscKey, Paging::kQuitDialog},
 };
 
 bool is_digit(const std::string& k) { return k.size() == 1 && k[0] >= '0' && k[0] <= '9'; }
@@ -138,9 +158,8 @@ Event Module::clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys) {
     const std::string k = sys_.poll_key();
     const double elapsed = now() - section_clock_;
     clock_row(elapsed);
-    // The clock is in whole ticks: the margin only absorbs rounding. A key
-    // of this same poll is dropped.
-    if (mode_ == Mode::kTesting && elapsed >= kTimeLimitMinutes * 60.0 - 1e-6) return Event::of(Event::kTimeUp);
+    // A key of this same poll is dropped.
+    if (out_of_time(elapsed)) return Event::of(Event::kTimeUp);
     if (k.empty()) continue;
 
     const std::optional<Command> command = rt::action_for(keys, k);
@@ -157,6 +176,10 @@ Event Module::clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys) {
         return Event::typed(number_entry(k[0]));
       case Command::kLetter:
         return Event::pressed(capital(k));
+      case Command::kDirections:
+        // Back at the question the wait goes on as if the key had not come.
+        if (std::optional<Event> out = directions_again()) return *out;
+        continue;
       default:
         return Event::pressed(k, *command);
     }
@@ -164,8 +187,9 @@ Event Module::clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys) {
 }
 
 // Row 2 of the question screen: the time bar's arrow, the clock, and in
-// Testing Mode the minutes left. The arrow and the minutes stop once the
-// question is answered.
+// Testing Mode the minutes left. The arrow stops once the question is
+// answered, unless an answer was changed in this pass; the minutes never
+// stop, so that they always agree with the clock.
 void Module::clock_row(double elapsed) {
   const double since_bar = elapsed - bar_start_;
   const int seconds = seconds_[q_];
@@ -182,21 +206,46 @@ void Module::clock_row(double elapsed) {
   highlight_colour(sys_);
   sys_.print(sys_.time_of_day(), true);
   normal_colour(sys_);
-  if (!answered_in_visit_ && mode_ == Mode::kTesting) {
-    sys_.locate(2, 51);
-    highlight_colour(sys_);
-    sys_.print_number(rt::whole_part(static_cast<float>(kMinutesLeftFrom - elapsed / 60.0)));
-    normal_colour(sys_);
-    print_at(sys_, 2, 55, "MINUTES LEFT", true);
+  minutes_left(elapsed);
+}
+
+void Module::minutes_left(double elapsed) {
+  if (mode_ != Mode::kTesting) return;
+  sys_.locate(2, 51);
+  highlight_colour(sys_);
+  sys_.print_number(rt::whole_part(static_cast<float>(kMinutesLeftFrom - elapsed / 60.0)));
+  normal_colour(sys_);
+  print_at(sys_, 2, 55, "MINUTES LEFT", true);
+}
+
+void Module::catch_up_arrows() {
+  if (answered_in_visit_ && !changed_in_pass_) return;
+  int leftmost = 0;
+  for (int c = 40; c >= 16; --c)
+    if (static_cast<unsigned char>(sys_.screen().cell(2, c).ch) == 0xAE) leftmost = c;
+  if (leftmost == 0) return;
+  const int seconds = seconds_[q_];
+  const double since_bar = std::min(now() - section_clock_ - bar_start_, static_cast<double>(seconds));
+  const int col = std::max(16, rt::to_integer(static_cast<float>(40.0 - since_bar / seconds * 24.0)));
+  highlight_colour(sys_);
+  for (int c = leftmost - 1; c >= col; --c) {
+    sys_.locate(2, c);
+    sys_.print("\xAE", true);
   }
+  normal_colour(sys_);
 }
 
 // The second key of a typed number: a digit, or Enter for a number of one
-// digit. No clock and no quit dialog here.
+// digit. No clock and no quit dialog here; only the minutes left are kept
+// current.
 int Module::number_entry(char first_digit) {
   std::string text;
   for (;;) {
-    const std::string k = sys_.wait_key();
+    const std::string k = sys_.poll_key();
+    if (k.empty()) {
+      minutes_left(now() - section_clock_);
+      continue;
+    }
     if (is_digit(k)) {
       text = {first_digit, k[0]};
       break;
@@ -208,6 +257,63 @@ int Module::number_entry(char first_digit) {
     refusal_tone();
   }
   return static_cast<int>(rt::text_value(text));
+}
+
+std::optional<Event> Module::directions_again() {
+  const DirectionsPages& pages = directions_of_block();
+  if (pages.empty()) {
+    refusal_tone();
+    return std::nullopt;
+  }
+  const rt::Screen question = sys_.screen();
+  const double opened = now();
+  std::size_t p = 0;
+  while (p < pages.size()) {
+    draw_directions_page(pages[p]);
+    // Row 25 names the key that turns back, where there is a page to turn
+    // back to.
+    if (p > 0) {
+      sys_.locate(25, 2);
+      highlight_colour(sys_);
+      sys_.print(kPagingKeys[0].legend);
+      normal_colour(sys_);
+    }
+    for (;;) {
+      continue_prompt();
+      const Event event = page_key();
+      if (event.kind == Event::kQuit || event.kind == Event::kTimeUp) return event;
+      if (event.kind == Event::kDeclined) continue;
+      if (rt::action_for(kPagingKeys, event.key) != Paging::kBack) {
+        ++p;
+        break;
+      }
+      if (p > 0) {
+        --p;
+        break;
+      }
+      refusal_tone();  // nothing before the first page
+    }
+  }
+  restore_screen(question);
+  if (mode_ == Mode::kLearning) {
+    // Learning Mode times each question by itself: the reading does not
+    // count against it, so the time bar is where it was.
+    section_clock_ += now() - opened;
+  } else {
+    // The section clock ran on while the pages were shown.
+    catch_up_arrows();
+  }
+  return std::nullopt;
+}
+
+Event Module::page_key() {
+  for (;;) {
+    const std::string k = sys_.poll_key();
+    if (out_of_time(now() - section_clock_)) return Event::of(Event::kTimeUp);
+    if (k.empty()) continue;
+    if (rt::action_for(kPagingKeys, k) == Paging::kQuitDialog) return Event::quit_dialog_answered(quit_dialog());
+    return Event::pressed(k);
+  }
 }
 
 bool Module::accepted(const std::string& letter, int q) const {
@@ -316,6 +422,7 @@ Module::Step Module::after_answer() {
         return Step::kMoveOn;
       case Command::kDigit:
       case Command::kQuitDialog:
+      case Command::kDirections:
         break;  // the wait has dealt with these
     }
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,6 +74,7 @@ enum class Command {
   kNextPassed,    // right arrow
   kLeaveSection,  // up arrow
   kQuitDialog,    // Esc
+  kDirections,    // F1 or R: the block's directions pages again
 };
 
 // What a key wait saw. A wait that knows Esc runs the quit dialog itself;
@@ -109,6 +111,9 @@ struct Event {
     return e;
   }
 };
+
+// The pages of one directions file, as read.
+using DirectionsPages = std::vector<std::array<std::string, kPageLines>>;
 
 // How a display colours its text lines.
 enum class Highlight {
@@ -192,6 +197,9 @@ class Module {
   // `blank_row` blanks row 24 first (the section-end prompts);
   // `clear_after_escape` blanks rows 23 and 24 after a declined quit dialog.
   Answer ask(std::string_view question, bool default_yes, bool blank_row, bool clear_after_escape);
+  // Puts back every cell, the colours and the cursor of a screen kept
+  // before another was drawn over it.
+  void restore_screen(const rt::Screen& saved);
 
   // --- texts and panels (texts.cpp) ---
   // Shows q's directions pages once; false when the quit was confirmed on one.
@@ -214,6 +222,18 @@ class Module {
   void correct_answer_first();
   void correct_answer_second();
   bool directions_page(const std::array<std::string, kPageLines>& page);
+  void draw_directions_page(const std::array<std::string, kPageLines>& page);
+  // The pages of a directions file, read from it the first time only.
+  DirectionsPages read_directions(int number);
+  // The pages of the block of q_ for showing again: read once per run,
+  // none when the block has no directions file.
+  const DirectionsPages& directions_of_block();
+  // The directions key at a question: its block's pages, then the question
+  // as it was. An event only when the run does not go back to the wait:
+  // the quit was confirmed or the time ran out.
+  std::optional<Event> directions_again();
+  // A key of a re-shown directions page; Testing Mode keeps its clock.
+  Event page_key();
 
   // --- one question, from set-up to leaving it, and its section (question.cpp) ---
   Step section_pass();
@@ -231,6 +251,14 @@ class Module {
   int number_entry(char first_digit);
   Step go_to_number(int number);
   void draw_time_bar();
+  void minutes_left(double elapsed);
+  bool out_of_time(double elapsed) const {
+    // The clock is in whole ticks: the margin only absorbs rounding.
+    return mode_ == Mode::kTesting && elapsed >= kTimeLimitMinutes * 60.0 - 1e-6;
+  }
+  // The arrows up to the time now, from the leftmost one shown, after the
+  // bar was hidden for a while with the clock running.
+  void catch_up_arrows();
   void question_title();
   // Next-passed (+1) and last-passed (-1) searches; false when none.
   bool jump_to_passed(int direction);
@@ -277,6 +305,10 @@ class Module {
   bool answered_in_visit_ = false;
   bool changed_in_pass_ = false;  // an answer was changed in the after-answer wait
   bool texts_loaded_ = false;
+
+  // Directions pages by directions number, kept once read: those shown
+  // before a block and those shown again. No entry: not read yet.
+  std::map<int, DirectionsPages> directions_read_;
 
   // Text table: text line 1-12 by position 1-5 of the group read last.
   std::array<std::array<std::string, kGroupSize + 1>, kTextLines + 1> texts_{};

@@ -1,6 +1,8 @@
 // The question text files ("SAT" + pair code + group number) and the
 // directions files ("MESS" + pair code + directions number), and the panels
 // that show them in pieces of 40 characters from column 16.
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "exam/state.h"
@@ -18,20 +20,40 @@ std::string Module::read_text_line() {
 bool Module::show_directions(int q) {
   const int number = directions_[q];
   if (number == 0) return true;
+  const DirectionsPages& pages = directions_read_[number] = read_directions(number);
+  for (const auto& page : pages)
+    if (!directions_page(page)) return false;
+  directions_[q] = 0;
+  return true;
+}
+
+DirectionsPages Module::read_directions(int number) {
   sys_.open(1, "MESS" + std::string(pair_.code) + std::to_string(number), rt::FileMode::kInput);
   const float count = rt::text_value(sys_.read_line(1));
   // The page table holds as many pages as the file gives; a file that
   // promises more than it has fails at its end.
-  std::vector<std::array<std::string, kPageLines>> pages;
+  DirectionsPages pages;
   for (long p = 1; static_cast<float>(p) <= count; ++p) {
     pages.emplace_back();
     for (std::string& line : pages.back()) line = read_text_line();
   }
   sys_.close(1);
-  for (const auto& page : pages)
-    if (!directions_page(page)) return false;
-  directions_[q] = 0;
-  return true;
+  return pages;
+}
+
+const DirectionsPages& Module::directions_of_block() {
+  static const DirectionsPages kNone;
+  int number = 0;
+  for (const Block& b : pair_.blocks)
+    if (q_ >= b.first && q_ <= b.last) number = b.directions;
+  if (number == 0) return kNone;
+  if (auto it = directions_read_.find(number); it != directions_read_.end()) return it->second;
+  // A block whose first question was never visited: its file is read now,
+  // once. A missing file is no error here, only nothing to show.
+  const std::string name = "MESS" + std::string(pair_.code) + std::to_string(number);
+  std::error_code ec;
+  if (!std::filesystem::exists(sys_.folder() / name, ec)) return directions_read_[number];
+  return directions_read_[number] = read_directions(number);
 }
 
 void Module::load_question_texts(int q) {
@@ -170,7 +192,7 @@ void Module::correct_answer_second() {
   text_block(14, text_line(9));
 }
 
-bool Module::directions_page(const std::array<std::string, kPageLines>& page) {
+void Module::draw_directions_page(const std::array<std::string, kPageLines>& page) {
   section_header(25);
   for (int j = 1; j <= kPageLines; ++j) {
     sys_.locate(2 * j + 2, 1);
@@ -178,6 +200,10 @@ bool Module::directions_page(const std::array<std::string, kPageLines>& page) {
     sys_.locate(2 * j + 3, 1);
     piece_printer(page[j - 1], 2, Highlight::kMarked);
   }
+}
+
+bool Module::directions_page(const std::array<std::string, kPageLines>& page) {
+  draw_directions_page(page);
   return continue_key();
 }
 

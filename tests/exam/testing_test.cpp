@@ -119,8 +119,8 @@ TEST(ClockRow, ArrowsFillTheBarOverTheRecommendedTime) {
   }
 }
 
-TEST(ClockRow, AnsweringStopsMinutesAndArrowsUnlessAnAnswerWasChanged) {
-  // Answered at 5 s: nothing moves any more at 20 s and 70 s.
+TEST(ClockRow, AnsweringStopsArrowsUnlessAnAnswerWasChanged) {
+  // Answered at 5 s: the arrows stay at 20 s and 70 s; the minutes go on.
   {
     ExamRun run(exam::pair_6a());
     run.testing().h().key_at("B", 5.0).key_at("H", 20.0).key_at("H", 70.0);
@@ -128,7 +128,7 @@ TEST(ClockRow, AnsweringStopsMinutesAndArrowsUnlessAnAnswerWasChanged) {
     const auto& at = run.h().screens_at_keys();
     EXPECT_EQ(leftmost_arrow(at.at(3)), 35);
     EXPECT_EQ(leftmost_arrow(at.at(4)), 35);
-    EXPECT_EQ(at.at(4).text_at(2, 51, 4), " 30 ");
+    EXPECT_EQ(at.at(4).text_at(2, 51, 4), " 29 ") << "the minutes agree with the clock";
     EXPECT_NE(at.at(4).text_at(2, 68, 8), at.at(3).text_at(2, 68, 8)) << "the clock text runs on";
   }
   // Changed at 6 s: the arrows keep moving after answering, in this pass.
@@ -138,7 +138,7 @@ TEST(ClockRow, AnsweringStopsMinutesAndArrowsUnlessAnAnswerWasChanged) {
     run.run();
     const auto& at = run.h().screens_at_keys();
     EXPECT_EQ(leftmost_arrow(at.at(4)), 21);
-    EXPECT_EQ(at.at(4).text_at(2, 51, 4), " 30 ") << "minutes stay stopped";
+    EXPECT_EQ(at.at(4).text_at(2, 51, 4), " 30 ");
     // Question 2, not yet answered, and the changed pass: arrows as usual.
     EXPECT_EQ(at.at(6).text_at(1, 21, 11), "QUESTION 2 ");
     EXPECT_EQ(leftmost_arrow(at.at(6)), 38);

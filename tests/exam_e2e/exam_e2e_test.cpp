@@ -35,7 +35,8 @@ const std::string kLegend =
 
 // A working folder with fresh answer files, question text files whose
 // lines name their question, and directions files: one page before the
-// first question of each pair, none elsewhere.
+// first question of each pair, two pages before the reading questions,
+// none elsewhere.
 struct Folder {
   testutil::TempDir dir;
   Folder() {
@@ -62,8 +63,11 @@ struct Folder {
     }
     for (const test_two::Block& b : pair.blocks) {
       const int d = b.directions;
-      const std::string content =
+      std::string content =
           d == 9 ? "1\r\n" + testutil::lines(8, "") + "Directions of pair " + code + "\r\n" : std::string("0\r\n");
+      if (b.kind == test_two::Kind::kReadingComprehension)
+        content = "2\r\nPassage of pair " + code + ", page 1\r\n" + testutil::lines(8, "") + "Passage of pair " + code +
+                  ", page 2\r\n" + testutil::lines(8, "");
       testutil::write_file(dir / ("MESS" + code + std::to_string(d)), content);
     }
   }
@@ -179,6 +183,65 @@ TEST(ExamEndToEnd, Exam6BFromSectionFourIntoSectionFive) {
   expected[40] = "E";
   EXPECT_EQ(f.records("T6B"), expected);
   EXPECT_EQ(f.records("T6A"), std::vector<std::string>(80, "-"));
+}
+
+TEST(ExamEndToEnd, DirectionsAgainAtAReadingQuestion) {
+  Folder f;
+  vt::Terminal t({(program_dir() / "HUB6").string()}, vt::Options{.cwd = f.dir.path(), .env = {}});
+  into_question_one(t, "a", "a", "6A");
+  // Question 28, the third of the reading block, reached by its number:
+  // the block's pages were not shown on the way.
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+  t.type("28");
+  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 28 ")) << t.screen_text();
+  t.type("d");
+  ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+  t.settle();
+  const vt::Colour highlight = t.cell(7, 16).fg;
+  const std::string question = t.screen_text();
+  const std::string minutes = t.text_at(2, 51, 16);
+
+  // F1: the passage, page by page; back with the up arrow.
+  t.function_key(1);
+  ASSERT_TRUE(t.wait_for_text(4, 16, "Passage of pair 6A, page 1")) << t.screen_text();
+  EXPECT_EQ(t.text_at(1, 25, 22), " Test Two:  Section 1 ");
+  EXPECT_EQ(t.text_at(24, 16, 31), "Hit any key to continue ... ...");
+  EXPECT_EQ(t.row_text(23), kRule);
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text(4, 16, "Passage of pair 6A, page 2")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(25, 2, "[\u2191] Previous page")) << t.screen_text();
+  t.key(VTERM_KEY_UP);
+  ASSERT_TRUE(t.wait_for_text(4, 16, "Passage of pair 6A, page 1")) << t.screen_text();
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text(4, 16, "Passage of pair 6A, page 2")) << t.screen_text();
+  t.type(" ");
+  // Back at the question as it was: D still the answer, the legend below.
+  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 28 ")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.text_at(14, 16, 16), "(D) choice of 28");
+  EXPECT_EQ(t.cell(14, 16).fg, highlight);
+  EXPECT_EQ(t.text_at(2, 51, 16), minutes);
+  // Every row but the clock row as before the pages.
+  const std::string now = t.screen_text();
+  const auto without_clock_row = [](const std::string& text) {
+    const std::size_t first = text.find('\n') + 1;
+    return text.substr(0, first) + text.substr(text.find('\n', first) + 1);
+  };
+  EXPECT_EQ(without_clock_row(now), without_clock_row(question));
+
+  // R does the same; Esc on a page quits, with the answers saved.
+  t.type("r");
+  ASSERT_TRUE(t.wait_for_text(4, 16, "Passage of pair 6A, page 1")) << t.screen_text();
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+  std::vector<std::string> expected(80, "-");
+  expected[0] = "A";
+  expected[27] = "D";
+  EXPECT_EQ(f.records("T6A"), expected);
 }
 
 TEST(ExamEndToEnd, LearningModeInExam6A) {
