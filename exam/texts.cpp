@@ -3,7 +3,6 @@
 // that show them in pieces of 40 characters from column 16.
 #include <vector>
 
-#include "exam/question_file.h"
 #include "exam/state.h"
 
 namespace exam {
