@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "exam/pair_data.h"
+#include "exam/question_file.h"
 #include "runtime/runtime.h"
 
 namespace exam {
@@ -24,9 +25,6 @@ inline constexpr int kChances = 5;
 inline constexpr int kTextLines = test_two::kLinesPerQuestion;
 inline constexpr int kGroupSize = test_two::kGroupSize;
 inline constexpr int kPageLines = test_two::kLinesPerPage;
-// Longest part of a text line that any display shows (six pieces of 40);
-// the rest of a longer line is dropped when it is read.
-inline constexpr std::size_t kLongestShownLine = 240;
 
 // The module's three colour pairs. Every screen returns to the normal
 // colours after a highlighted or inverse item.

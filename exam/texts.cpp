@@ -9,13 +9,7 @@
 
 namespace exam {
 
-std::string Module::read_text_line() {
-  std::string line = sys_.read_line(1);
-  // Nothing shows more than six pieces of a line; dropping the rest keeps
-  // every piece of a choice line above the rule line.
-  if (line.size() > kLongestShownLine) line.resize(kLongestShownLine);
-  return line;
-}
+std::string Module::read_text_line() { return exam::read_text_line(sys_, 1); }
 
 bool Module::show_directions(int q) {
   const int number = directions_[q];
@@ -57,17 +51,9 @@ const DirectionsPages& Module::directions_of_block() {
 }
 
 void Module::load_question_texts(int q) {
-  const int group = (q - 1) / kGroupSize;
-  sys_.open(1, "SAT" + std::string(pair_.code) + std::to_string(group), rt::FileMode::kInput);
-  if (sys_.at_end(1)) {
-    // An empty file: the question shows whatever the table held before.
-    sys_.close(1);
-    return;
-  }
-  texts_loaded_ = true;
-  for (int s = 1; s <= kGroupSize; ++s)
-    for (int k = 1; k <= kTextLines; ++k) texts_[k][s] = read_text_line();
-  sys_.close(1);
+  // An empty file reads nothing: the question shows whatever the table held
+  // before.
+  if (read_question_file(sys_, 1, pair_.code, (q - 1) / kGroupSize, texts_)) texts_loaded_ = true;
 }
 
 const std::string& Module::text_line(int k) const {

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "review/scoring.h"
 #include "review/subject.h"
+#include "review/walk.h"
 
 namespace review {
 
@@ -107,6 +109,7 @@ class Analysis {
     loaded_ = false;
     tally_ = Tally{};
     priority_ = AreaValues{};
+    texts_.clear();
     sys_.cls();
     sys_.color(kBrown, kBlack);
   }
@@ -330,7 +333,8 @@ class Analysis {
   Go keys_of(Page page) {
     for (;;) {
       legend(page != Page::kReminder);
-      const std::optional<Move> move = rt::action_for(kPageKeys, key_wait());
+      const std::string key = key_wait();
+      const std::optional<Move> move = rt::action_for(kPageKeys, key);
       if (move == Move::kQuitDialog) {
         if (quit_dialog()) return Go::kToHub;
         continue;
@@ -340,11 +344,25 @@ class Analysis {
         const Go go = *move == Move::kBack ? ways.back : ways.on;
         return go == Go::kIncorrect && !any_incorrect(s_, answers_) ? Go::kToReview : go;
       }
+      if (page == Page::kIncorrect && walk(key)) continue;
       error_tone();
     }
   }
 
-  void error_tone() { sys_.tone(100, 0.2); }
+  // A walk key on the incorrect-answers screen: the walk, then the list
+  // drawn again as it was. False when the key starts no walk, or its walk
+  // has no question.
+  bool walk(std::string_view key) {
+    const std::optional<Walk> which = rt::action_for(kWalkKeys, key);
+    if (!which) return false;
+    const std::vector<int> numbers = walk_numbers(s_, answers_, *which);
+    if (numbers.empty()) return false;
+    walk_through(sys_, s_, answers_, numbers, texts_);
+    draw_incorrect();
+    return true;
+  }
+
+  void error_tone() { review::error_tone(sys_); }
 
   [[noreturn]] void leave(std::string_view program) {
     rt::one_moment_screen(sys_, 12, 21);
@@ -359,6 +377,7 @@ class Analysis {
   Tally tally_{};
   AreaValues priority_{};
   int col_ = 18;  // placement of the incorrect-answer numbers
+  QuestionTexts texts_;
 };
 
 }  // namespace

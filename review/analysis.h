@@ -11,9 +11,11 @@ struct Subject;
 const Subject& verbal();
 const Subject& math();
 
-// The whole program: reminder, summary, skill areas and incorrect answers,
-// until it leaves by starting REVIEW6 or HUB6. It sets no error trap: a
-// missing or short answer file ends it with the platform's report.
+// The whole program: reminder, summary, skill areas and incorrect answers
+// (with the walks through the questions, walk.h), until it leaves by
+// starting REVIEW6 or HUB6. It sets no error trap: a missing or short answer
+// file ends it with the platform's report; a question text file that the
+// walk cannot read shows its error on the question's page instead.
 void run_analysis(rt::System& sys, const Subject& subject);
 
 }  // namespace review

@@ -1,6 +1,7 @@
 // The road to the math analysis and back, in a real terminal: HUB6, [C],
 // REVIEW6, [B], the four screens of REVIEW62 over answer files made here,
-// then Esc and Y back to HUB6.
+// then Esc and Y back to HUB6; and the walk through the questions of
+// REVIEW61's incorrect answers, without colour.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "e2e/vtdriver.h"
+#include "exam/question_file.h"
 #include "facts/test_two.h"
 #include "review/analysis.h"
 #include "review/scoring.h"
@@ -142,6 +144,103 @@ TEST(ReviewEndToEnd, MissingAnswerFileEndsWithThePlatformsReport) {
   t.settle();
   EXPECT_TRUE(t.contains("REVIEW61: error 53 (file not found): T6B")) << t.screen_text();
   EXPECT_FALSE(t.alternate_screen());
+  EXPECT_TRUE(vt::same_modes(t.modes_before(), t.modes_now())) << vt::describe_modes(t.modes_now());
+}
+
+// The walk in REVIEW61, reached from the main menu with NO_COLOR set: the
+// marks read as words, the key's mark in inverse, the student's line bold.
+// Esc goes back to the list, and the answer files are only read.
+TEST(ReviewEndToEnd, WalkThroughTheMissedAndSkippedQuestionsWithoutColour) {
+  // Section 1 question 2 answered wrong, section 4 question 1 passed, every
+  // other question right.
+  const char key2 = test_two::k6A.key_letter(2);
+  const std::string yours = key2 == 'A' ? "B" : "A";
+  std::string t6a, t6b;
+  for (int q = 1; q <= test_two::k6A.question_count(); ++q)
+    t6a += (q == 2 ? yours : std::string(1, test_two::k6A.key_letter(q))) + "\r\n";
+  for (int q = 1; q <= test_two::k6B.question_count(); ++q)
+    t6b += (q == 1 ? std::string("P") : std::string(1, test_two::k6B.key_letter(q))) + "\r\n";
+  testutil::TempDir work;
+  testutil::write_file(work / "T6A", t6a);
+  testutil::write_file(work / "T6B", t6b);
+  // Question text files whose lines name their question.
+  for (const test_two::Pair& pair : test_two::kPairs) {
+    for (int g = 0; g < pair.groups(); ++g) {
+      std::string text;
+      for (int q = 5 * g + 1; q <= 5 * g + 5; ++q) {
+        const std::string of = std::string(pair.code) + " " + std::to_string(q);
+        text += "Lead of " + of + "\r\n";
+        for (char l : std::string("ABCDE")) text += std::string("(") + l + ") choice of " + of + "\r\n";
+        text += "Hint for " + of + "\r\n";
+        for (char l : std::string("ABCDE")) text += std::string("(") + l + ") why, for " + of + "\r\n";
+      }
+      testutil::write_file(work / exam::question_file_name(pair.code, g), text);
+    }
+  }
+
+  vt::Terminal t({(program_dir() / "HUB6").string()},
+                 vt::Options{.cwd = work.path(), .env = vt::with(vt::standard_environment(), "NO_COLOR", "1")});
+  ASSERT_TRUE(t.wait_for_text(12, 28, "[C]   Score Analysis")) << t.screen_text();
+  t.type("c");
+  ASSERT_TRUE(t.wait_for_text(1, 28, " Score Analysis: Test Two ")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(5, 21, "REMEMBER: ")) << t.screen_text();
+  for (int i = 0; i < 3; ++i) {
+    t.key(VTERM_KEY_ENTER);
+    t.settle();
+  }
+  ASSERT_TRUE(t.wait_for_text(3, 25, "QUESTIONS ANSWERED INCORRECTLY")) << t.screen_text();
+  const std::string list = t.screen_text();
+
+  // The missed question: its screen, the marks.
+  t.type("w");
+  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 2 ")) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.text_at(1, 55, 22), " Test Two:  Section 1 ");
+  EXPECT_EQ(t.text_at(7, 16, 12), "Lead of 6A 2");
+  const int yours_row = 8 + 2 * (yours[0] - 'A');
+  const int key_row = 8 + 2 * (key2 - 'A');
+  const int other_row = 8 + 2 * ((key2 - 'A' + 1) % 5 == yours[0] - 'A' ? (key2 - 'A' + 2) % 5 : (key2 - 'A' + 1) % 5);
+  EXPECT_EQ(t.text_at(yours_row, 4, 30), "YOUR ANSWER (" + yours + ") choice of 6A 2");
+  EXPECT_EQ(t.text_at(key_row, 6, 28), " CORRECT  (" + std::string(1, key2) + ") choice of 6A 2");
+  EXPECT_TRUE(t.cell(key_row, 7).reverse);
+  EXPECT_FALSE(t.cell(yours_row, 5).reverse);
+  EXPECT_TRUE(t.cell(yours_row, 16).bold);
+  EXPECT_TRUE(t.cell(key_row, 16).bold);
+  EXPECT_FALSE(t.cell(other_row, 16).bold);
+  EXPECT_EQ(t.text_at(24, 4, 62), "[\u2191] Previous page    [\u25C4\u2500\u2518] Next page    [Esc] Back to the list");
+
+  // Its explanations, then back to the list as it was.
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(9, 16, "EXPLANATION OF INCORRECT ANSWER  " + yours + " :")) << t.screen_text();
+  EXPECT_EQ(t.text_at(10, 16, 17), "(" + yours + ") why, for 6A 2");
+  EXPECT_EQ(t.text_at(16, 16, 19), "CORRECT ANSWER  " + std::string(1, key2) + " :");
+  EXPECT_EQ(t.text_at(17, 16, 17), "(" + std::string(1, key2) + ") why, for 6A 2");
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(3, 25, "QUESTIONS ANSWERED INCORRECTLY")) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.screen_text(), list);
+
+  // The skipped question: section 4 question 1, the pass line marked.
+  t.type("s");
+  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 1 ")) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.text_at(1, 55, 21), " Test Two: Section 4 ");
+  EXPECT_EQ(t.text_at(18, 4, 20), "YOUR ANSWER (P) Pass");
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(3, 25, "QUESTIONS ANSWERED INCORRECTLY")) << t.screen_text();
+
+  // Esc, Y: the main menu; nothing was written.
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 20, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+  EXPECT_EQ(testutil::read_file(work / "T6A"), t6a);
+  EXPECT_EQ(testutil::read_file(work / "T6B"), t6b);
+  t.key(VTERM_KEY_ESCAPE);
+  const auto status = t.wait_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   EXPECT_TRUE(vt::same_modes(t.modes_before(), t.modes_now())) << vt::describe_modes(t.modes_now());
 }
 
