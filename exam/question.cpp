@@ -35,13 +35,19 @@ constexpr std::string_view kEscKey(&rt::key::kEsc, 1);
 constexpr char kF1[] = {'\0', rt::key::kF1};
 constexpr std::string_view kF1Key(kF1, 2);
 
+// Row 25 of the question screen names the directions key while a wait
+// takes it.
+constexpr std::string_view kDirectionsLegend = "[F1] or [R] Directions";
+
 // The answer wait takes only Esc, the answer letters and the directions
 // key; other keys, also the arrows, are refused inside the wait. F1 has the
 // letter R beside it for terminals that keep F1 for themselves.
 constexpr rt::KeyBinding<Command> kAnswerKeys[] = {
-    {"A", Command::kLetter},         {"B", Command::kLetter},        {"C", Command::kLetter},
-    {"D", Command::kLetter},         {"E", Command::kLetter},        {"P", Command::kLetter},
-    {kEscKey, Command::kQuitDialog}, {kF1Key, Command::kDirections}, {"R", Command::kDirections},
+    {"A", Command::kLetter},         {"B", Command::kLetter},
+    {"C", Command::kLetter},         {"D", Command::kLetter},
+    {"E", Command::kLetter},         {"P", Command::kLetter},
+    {kEscKey, Command::kQuitDialog}, {kF1Key, Command::kDirections, kDirectionsLegend},
+    {"R", Command::kDirections},
 };
 
 constexpr rt::KeyBinding<Command> kAfterAnswerKeys[] = {
@@ -56,7 +62,7 @@ constexpr rt::KeyBinding<Command> kAfterAnswerKeys[] = {
     {kLeftArrow, Command::kLastPassed},
     {kRightArrow, Command::kNextPassed},
     {kUpArrow, Command::kLeaveSection},
-    {kF1Key, Command::kDirections},
+    {kF1Key, Command::kDirections, kDirectionsLegend},
     {"R", Command::kDirections},
     {"0", Command::kDigit},
     {"1", Command::kDigit},
@@ -153,6 +159,7 @@ Module::Step Module::answer_wait() {
 // every poll; other keys are refused here. Esc runs the quit dialog, and a
 // digit the number entry.
 Event Module::clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys) {
+  const std::string legend = keys_legend(keys);
   for (;;) {
     sys_.force_caps_lock();
     const std::string k = sys_.poll_key();
@@ -169,18 +176,22 @@ Event Module::clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys) {
     }
     switch (*command) {
       case Command::kQuitDialog:
+        clear_keys_legend(legend);
         return Event::quit_dialog_answered(quit_dialog());
       case Command::kDigit:
+        clear_keys_legend(legend);
         sys_.locate(24, 77);
         print_inverse(sys_, k + "  ");
         return Event::typed(number_entry(k[0]));
       case Command::kLetter:
+        clear_keys_legend(legend);
         return Event::pressed(capital(k));
       case Command::kDirections:
         // Back at the question the wait goes on as if the key had not come.
         if (std::optional<Event> out = directions_again()) return *out;
         continue;
       default:
+        clear_keys_legend(legend);
         return Event::pressed(k, *command);
     }
   }
@@ -374,6 +385,23 @@ Module::Step Module::feedback() {
   // Y sets the question up again after its clock step: no directions, no
   // text loading, and the attempts of this visit kept.
   return step_for(ask("Try this question again [Y/N]? ", false, false, true), Step::kSetupScreen, Step::kAfterAnswer);
+}
+
+std::string Module::keys_legend(std::span<const rt::KeyBinding<Command>> keys) {
+  std::string legend;
+  for (const rt::KeyBinding<Command>& b : keys)
+    if (!b.legend.empty()) legend += (legend.empty() ? "" : "  ") + std::string(b.legend);
+  sys_.locate(25, 2);
+  highlight_colour(sys_);
+  sys_.print(legend);
+  normal_colour(sys_);
+  return legend;
+}
+
+void Module::clear_keys_legend(const std::string& legend) {
+  sys_.locate(25, 2);
+  normal_colour(sys_);
+  sys_.print(std::string(legend.size(), ' '));
 }
 
 void Module::navigation_legend() {

@@ -245,6 +245,10 @@ class Module {
   Step section_end();
   Step section_left();
   Event clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys);
+  // Row 25: the legends of the keys of a wait, drawn while it waits and
+  // blanked when it returns. Returns the text drawn.
+  std::string keys_legend(std::span<const rt::KeyBinding<Command>> keys);
+  void clear_keys_legend(const std::string& legend);
   void clock_row(double elapsed);
   int number_entry(char first_digit);
   Step go_to_number(int number);

@@ -265,7 +265,17 @@ class Analysis {
     ++row;
     sys_.locate(row, 23);
     sys_.print("Learning Mode for further practice.");
+    walk_legend();
     sys_.color(kBrown, kBlack);
+  }
+
+  // Row 25 names the walk keys, in the colours of the legend above it.
+  void walk_legend() {
+    std::string text;
+    for (const rt::KeyBinding<Walk>& b : kWalkKeys) text += (text.empty() ? "" : "  ") + std::string(b.legend);
+    sys_.locate(25, 4);
+    sys_.color(kLightCyan, kBlack);
+    sys_.print(text);
   }
 
   // Nine numbers a row, last digits in columns 24, 28, ... 56; the row moves

@@ -22,8 +22,8 @@ enum class Walk { kMissed, kSkipped };
 
 // The keys of the incorrect-answers screen that start a walk.
 inline constexpr rt::KeyBinding<Walk> kWalkKeys[] = {
-    {"W", Walk::kMissed},
-    {"S", Walk::kSkipped},
+    {"W", Walk::kMissed, "[W] Walk through the missed questions"},
+    {"S", Walk::kSkipped, "[S] The passed and unanswered"},
 };
 
 // The tone of a key that means nothing on the analysis screens.

@@ -50,7 +50,10 @@ TEST(QuestionScreen, Layout) {
   }
   EXPECT_EQ(trimmed(s, 18), std::string(15, ' ') + "(P) Pass");
   EXPECT_EQ(s.cell(18, 16).fg, 6);
-  for (int r = 19; r <= 25; ++r) EXPECT_EQ(trimmed(s, r), "") << r;
+  for (int r = 19; r <= 24; ++r) EXPECT_EQ(trimmed(s, r), "") << r;
+  // Row 25 names the directions key while the wait takes it.
+  EXPECT_EQ(trimmed(s, 25), " [F1] or [R] Directions");
+  EXPECT_EQ(s.cell(25, 2).fg, 11);
 }
 
 TEST(QuestionScreen, SectionHeaderOfBothPairs) {

@@ -318,7 +318,8 @@ TEST(BadTexts, LongLinesControlCharactersAndOtherBytes) {
   EXPECT_EQ(trimmed(s, 13), kIndent + std::string(40, 'x'));
   EXPECT_EQ(trimmed(s, 10), kIndent + "(B) choice of 1" + std::string(25, 'x'));
   EXPECT_EQ(trimmed(s, 14), kIndent + "(D) choice of 1");
-  for (int r = 19; r <= 25; ++r) EXPECT_EQ(trimmed(s, r), "") << r;
+  for (int r = 19; r <= 24; ++r) EXPECT_EQ(trimmed(s, r), "") << r;
+  EXPECT_EQ(trimmed(s, 25), " [F1] or [R] Directions");
 }
 
 TEST(BadTexts, MissingOrShortFilesEndOnTheErrorScreenWithTheAnswersKept) {

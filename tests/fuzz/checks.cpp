@@ -288,8 +288,9 @@ std::string key_of(unsigned char b) {
   return kOthers[b % std::size(kOthers)];
 }
 
-// File text may only stand in columns 16 to 55 of rows 3 to 22; nothing
-// draws on row 25, and row 23 is the rule line or blank.
+// File text may only stand in columns 16 to 55 of rows 3 to 22; row 25 holds
+// nothing but the legend of the directions key (or of a directions page
+// shown again), and row 23 is the rule line or blank.
 std::string screen_fault(const rt::Screen& s) {
   for (int r = 3; r <= 22; ++r)
     for (int c = 1; c <= rt::kCols; ++c) {
@@ -298,7 +299,11 @@ std::string screen_fault(const rt::Screen& s) {
         return "row " + std::to_string(r) + ", column " + std::to_string(c) + " holds \"" +
                printable(std::string(1, static_cast<char>(s.cell(r, c).ch))) + "\" outside the text columns";
     }
-  if (s.row_text(25) != std::string(80, ' ')) return "row 25 holds \"" + printable(s.row_text(25), 80) + "\"";
+  const std::string legend = s.row_text(25);
+  const auto padded = [](std::string text) { return text.append(80 - text.size(), ' '); };
+  if (legend != std::string(80, ' ') && legend != padded(" [F1] or [R] Directions") &&
+      legend != padded(" [\x18] Previous page"))
+    return "row 25 holds \"" + printable(legend, 80) + "\"";
   const std::string rule = s.row_text(23);
   if (rule != std::string(80, ' ') && rule != std::string(80, '\xC4'))
     return "row 23 holds \"" + printable(rule, 80) + "\"";

@@ -419,7 +419,8 @@ TEST(IncorrectAnswers, NineToARowSectionBySection) {
         .at(5, 34, verbal ? "SECTION 1" : "SECTION 2")
         .at(c.second_label_row, 34, verbal ? "SECTION 4" : "SECTION 5")
         .at(c.closing_row, 23, "Print out this screen and use the")
-        .at(c.closing_row + 1, 23, "Learning Mode for further practice.");
+        .at(c.closing_row + 1, 23, "Learning Mode for further practice.")
+        .at(25, 4, "[W] Walk through the missed questions  [S] The passed and unanswered");
     for (const auto& [row, numbers] : c.number_rows) {
       for (std::size_t m = 0; m < numbers.size(); ++m) e.number(row, 24 + 4 * static_cast<int>(m), numbers[m]);
       expect_colour(h.screen(), row, 22, 57, 6, 0, std::string(c.what) + ", numbers");
@@ -431,6 +432,7 @@ TEST(IncorrectAnswers, NineToARowSectionBySection) {
     expect_colour(h.screen(), c.second_label_row, 34, 42, 11, 0, std::string(c.what) + ", second label");
     expect_colour(h.screen(), c.closing_row, 23, 55, 11, 0, std::string(c.what) + ", closing line");
     expect_colour(h.screen(), c.closing_row + 1, 23, 57, 11, 0, std::string(c.what) + ", closing line");
+    expect_colour(h.screen(), 25, 4, 71, 11, 0, std::string(c.what) + ", walk keys");
   }
 }
 
