@@ -11,8 +11,18 @@ if(TREVANIC_SANITIZE)
 endif()
 
 # trevanic_program(NAME source...): one of the seven programs, placed in the
-# common program folder of the build and installed into bin/.
+# common program folder of the build and installed into the programs' own
+# folder (libexec/trevanic), off the PATH.
 function(trevanic_program name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE trevanic_warnings)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TREVANIC_PROGRAM_DIR})
+  install(TARGETS ${name} RUNTIME DESTINATION ${TREVANIC_INSTALL_PROGRAM_DIR})
+endfunction()
+
+# trevanic_command(NAME source...): a command the user types (the launcher),
+# beside the programs in the build and in bin/ when installed.
+function(trevanic_command name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE trevanic_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TREVANIC_PROGRAM_DIR})
