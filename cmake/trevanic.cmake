@@ -2,6 +2,13 @@
 
 add_library(trevanic_warnings INTERFACE)
 target_compile_options(trevanic_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+# GCC 12 reports a -Wrestrict overlap inside the inlined std::string
+# operator+ ("T" + std::string(code)) when optimising, where none can be
+# (GCC bug 105651, mended in GCC 13): the check is left out for GCC 12 alone.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(trevanic_warnings INTERFACE -Wno-restrict)
+endif()
 if(TREVANIC_WERROR)
   target_compile_options(trevanic_warnings INTERFACE -Werror)
 endif()
