@@ -103,8 +103,8 @@ bool copy_new(const fs::path& from, const fs::path& to, std::string& error) {
   return true;
 }
 
-// Where the seven programs lie: in their own folder when installed (the
-// launcher alone is on the PATH), beside the launcher in the build tree.
+// Where the seven programs lie: in their own folder when installed, off
+// the PATH, and beside the launcher in the build tree.
 // The installed folder is looked at first, so that programs left in bin/
 // by an older install are never the ones started.
 fs::path program_folder(const fs::path& self) {
