@@ -103,6 +103,17 @@ bool copy_new(const fs::path& from, const fs::path& to, std::string& error) {
   return true;
 }
 
+// Where the seven programs lie: in their own folder when installed, off
+// the PATH, and beside the launcher in the build tree.
+// The installed folder is looked at first, so that programs left in bin/
+// by an older install are never the ones started.
+fs::path program_folder(const fs::path& self) {
+  fs::path installed = (self / TREVANIC_PROGRAMS_FROM_BIN).lexically_normal();
+  std::error_code ec;
+  if (fs::is_regular_file(installed / "GREET6", ec)) return installed;
+  return self;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,9 +149,10 @@ int main(int argc, char** argv) {
   }
 
   std::error_code ec;
-  const fs::path programs = rt::handover::program_folder(ec);
+  const fs::path self = rt::handover::program_folder(ec);
   if (ec) return fail("cannot find where trevanic is installed: " + reason(ec));
-  fs::path data = (programs / TREVANIC_DATA_FROM_BIN).lexically_normal();
+  const fs::path programs = program_folder(self);
+  fs::path data = (self / TREVANIC_DATA_FROM_BIN).lexically_normal();
   if (!fs::is_regular_file(data / "T6A") || !fs::is_regular_file(data / "T6B"))
     return fail("the test's files are missing; looked for them in " + data.string());
 

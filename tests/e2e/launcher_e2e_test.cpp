@@ -143,16 +143,23 @@ TEST(Launcher, StagedInstallFindsItsFilesAndItsPrograms) {
                     "' '" TREVANIC_CMAKE "' --install '" TREVANIC_BUILD "' --prefix /usr >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   fs::path usr = stage / "usr";
-  for (const char* p : {"bin/trevanic", "bin/GREET6", "bin/HUB6", "bin/REVIEW6", "share/trevanic/T6A",
-                        "share/trevanic/T6B", "share/man/man1/trevanic.1"})
+  for (const char* p : {"bin/trevanic", "bin/trevanic-check", "libexec/trevanic/GREET6", "libexec/trevanic/HUB6",
+                        "libexec/trevanic/REVIEW6", "share/trevanic/T6A", "share/trevanic/T6B",
+                        "share/man/man1/trevanic.1", "share/doc/trevanic/copyright"})
     EXPECT_TRUE(fs::exists(usr / p)) << p;
+  // Only the launcher and the content checker are on the PATH.
+  for (const char* p : {"bin/GREET6", "bin/HUB6", "bin/EXAM6A", "bin/REVIEW61"}) EXPECT_FALSE(fs::exists(usr / p)) << p;
+  // The man page names the folders of this install.
+  const std::string man = testutil::read_file(usr / "share/man/man1/trevanic.1");
+  EXPECT_NE(man.find("\n.I /usr/share/trevanic\n"), std::string::npos) << man;
+  EXPECT_NE(man.find("\n.I /usr/libexec/trevanic\n"), std::string::npos) << man;
   auto t = launch({"--dir", work.path().string()}, vt::standard_environment(), usr / "bin" / "trevanic");
   ASSERT_TRUE(t.wait_for(title_shown)) << t.screen_text();
   expect_same_files(work.path());
-  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(t.pid()) + "/exe"), usr / "bin" / "GREET6");
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(t.pid()) + "/exe"), usr / "libexec/trevanic/GREET6");
   t.key(VTERM_KEY_ENTER);
   ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu "));
-  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(t.pid()) + "/exe"), usr / "bin" / "HUB6");
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(t.pid()) + "/exe"), usr / "libexec/trevanic/HUB6");
   t.key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(t.wait_exit());
 }
