@@ -14,9 +14,6 @@ namespace review {
 
 namespace {
 
-// The analysis programs keep their answers in file 2.
-constexpr int kFile = 2;
-
 // Colours: brown on black for normal text, light cyan on black for labels
 // and legends, black on light cyan for the title bar and the default answer.
 using rt::kBlack;

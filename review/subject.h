@@ -13,6 +13,9 @@
 
 namespace review {
 
+// The analysis programs open their files as file 2.
+inline constexpr int kFile = 2;
+
 // Room in the tables for the larger subject.
 inline constexpr int kMaxQuestions = std::max(test_two::kVerbal.questions, test_two::kMath.questions);
 inline constexpr int kMaxAreas = std::max(test_two::kVerbal.areas, test_two::kMath.areas);

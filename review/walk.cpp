@@ -11,9 +11,6 @@ namespace review {
 
 namespace {
 
-// The analysis programs read their files as file 2.
-constexpr int kFile = 2;
-
 using rt::kBlack;
 using rt::kBrown;
 using rt::kLightCyan;

@@ -37,6 +37,19 @@ const std::string kShortLegend = "[\u2191] Return to previous screen    [\u25C4\
 const std::string kFullLegend =
     "[Prt Sc] Print screen    [\u2191] Return to previous screen    [\u25C4\u2500\u2518] Continue";
 
+// At the main menu after an analysis: the answer files were only read,
+// and Esc ends the chain with the terminal as it was.
+void expect_read_only_and_ended(vt::Terminal& t, const std::filesystem::path& work, const std::string& t6a,
+                                const std::string& t6b) {
+  EXPECT_EQ(testutil::read_file(work / "T6A"), t6a);
+  EXPECT_EQ(testutil::read_file(work / "T6B"), t6b);
+  t.key(VTERM_KEY_ESCAPE);
+  const auto status = t.wait_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(vt::same_modes(t.modes_before(), t.modes_now())) << vt::describe_modes(t.modes_now());
+}
+
 TEST(ReviewEndToEnd, MathAnalysisFromTheMainMenuAndBack) {
   // Section 2: questions 1-20 right, 21-23 wrong, the rest unanswered.
   // Section 5: questions 1-10 right, 11 wrong, the rest passed.
@@ -117,16 +130,7 @@ TEST(ReviewEndToEnd, MathAnalysisFromTheMainMenuAndBack) {
   EXPECT_EQ(t.cell(24, 48).bg, highlight);
   t.type("y");
   ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
-
-  // The answer files are only read.
-  EXPECT_EQ(testutil::read_file(work / "T6A"), t6a);
-  EXPECT_EQ(testutil::read_file(work / "T6B"), t6b);
-
-  t.key(VTERM_KEY_ESCAPE);
-  const auto status = t.wait_exit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  EXPECT_TRUE(vt::same_modes(t.modes_before(), t.modes_now())) << vt::describe_modes(t.modes_now());
+  expect_read_only_and_ended(t, work.path(), t6a, t6b);
 }
 
 // No trap of its own: a missing answer file ends REVIEW61 with the
@@ -235,13 +239,7 @@ TEST(ReviewEndToEnd, WalkThroughTheMissedAndSkippedQuestionsWithoutColour) {
   ASSERT_TRUE(t.wait_for_text(24, 20, "Quit to main menu [Y/N]? ")) << t.screen_text();
   t.type("y");
   ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
-  EXPECT_EQ(testutil::read_file(work / "T6A"), t6a);
-  EXPECT_EQ(testutil::read_file(work / "T6B"), t6b);
-  t.key(VTERM_KEY_ESCAPE);
-  const auto status = t.wait_exit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  EXPECT_TRUE(vt::same_modes(t.modes_before(), t.modes_now())) << vt::describe_modes(t.modes_now());
+  expect_read_only_and_ended(t, work.path(), t6a, t6b);
 }
 
 }  // namespace
