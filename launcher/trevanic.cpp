@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "answer_check.h"
 #include "runtime/handover.h"
 
 namespace fs = std::filesystem;
@@ -179,6 +180,8 @@ int main(int argc, char** argv) {
     if (!copy_new(from, to, error))
       return fail("cannot copy " + from.filename().string() + " to " + folder.string() + ": " + error);
   }
+
+  answer_check::check_answer_files(folder);
 
   if (::chdir(folder.c_str()) != 0)
     return fail("cannot enter the folder " + folder.string() + ": " + std::strerror(errno));

@@ -23,6 +23,14 @@ rt::ErrorTrap error_trap(TrapStyle style) {
       sys.print("Disk Not Ready", style.disk_not_ready_line_end);
     else
       sys.print("Error" + rt::number_print(static_cast<float>(error.number)));
+    if (error.number != rt::kDiskNotReady && style.explain) {
+      int row = kExplainRow;
+      for (const std::string& line : style.explain(sys, error)) {
+        sys.locate(row++, kExplainColumn);
+        // Cut at the screen's edge: the line must not run on into the next.
+        sys.print(line.substr(0, rt::kCols - kExplainColumn));
+      }
+    }
     press_any_key(sys);
     if (style.normal_colour_after) sys.color(rt::kBrown, rt::kBlack);
     sys.cls();

@@ -2,7 +2,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "answer_file.h"
 #include "common.h"
 #include "facts/test_two.h"
 #include "menus.h"
@@ -14,12 +16,17 @@ namespace {
 // The answers-exist scan of both answer files. One answer list serves both
 // files in turn: a read fills entries 1 to N and leaves the rest as they
 // were, so an empty "T6B" is scanned over what "T6A" left.
-bool answers_exist(rt::System& sys) {
+bool answers_exist(rt::System& sys, const rt::ErrorTrap& trap) {
   std::array<std::string, test_two::kMostQuestions> answers{};
   bool exist = false;
   for (const test_two::Pair& pair : test_two::kPairs) {
     const int questions = pair.question_count();
     std::string name = "T" + std::string(pair.code);
+    // Opening a named pipe would wait for a writer for ever: what is not a
+    // regular file is refused before it is opened, as the read of a folder
+    // is refused.
+    while (answer_file::not_a_file(sys.folder() / name))
+      if (trap(sys, rt::Error{rt::kPathFileAccess, name, 0}) == rt::TrapAction::kEnd) sys.end_program(1);
     sys.open(1, name, rt::FileMode::kInput);
     if (!sys.at_end(1))
       for (int i = 0; i < questions; ++i) answers[i] = sys.read_field(1);
@@ -28,6 +35,40 @@ bool answers_exist(rt::System& sys) {
       if (answers[i] != "-") exist = true;
   }
   return exist;
+}
+
+// The answer file an error names, if it names one.
+const test_two::Pair* pair_of(const std::string& file) {
+  for (const test_two::Pair& pair : test_two::kPairs)
+    if (file == "T" + std::string(pair.code)) return &pair;
+  return nullptr;
+}
+
+// The error screen's words on a damaged answer file: which file, what is
+// wrong with it, and the way out.
+std::vector<std::string> explain(rt::System& sys, const rt::Error& error) {
+  const test_two::Pair* pair = pair_of(error.file);
+  if (!pair) return {};
+  const std::filesystem::path path = sys.folder() / error.file;
+  answer_file::Finding found;
+  found.questions = pair->question_count();
+  if (error.number == rt::kFileNotFound) {
+    found.fault = answer_file::Fault::kMissing;
+  } else if (auto kind = answer_file::not_a_file(path)) {
+    found.fault = answer_file::Fault::kNotAFile;
+    found.detail = *kind;
+  } else if (error.number == rt::kInputPastEnd) {
+    found = answer_file::inspect(path, pair->question_count(), /*check_records=*/false);
+  }
+  if (!found.damaged()) {
+    found.fault = answer_file::Fault::kUnreadable;
+    found.detail =
+        error.sys_errno ? answer_file::reason(error.sys_errno) : std::string(rt::error_meaning(error.number));
+  }
+  return {"The answer file " + error.file + " " + found.describe() + ".",
+          found.fault == answer_file::Fault::kMissing
+              ? "Start trevanic again to put a fresh one in its place."
+              : "Start trevanic again to set it aside and begin with a fresh one."};
 }
 
 // [C] means something only while some answer exists.
@@ -62,8 +103,10 @@ void draw_menu(rt::System& sys, bool exist) {
 }  // namespace
 
 void hub6(rt::System& sys) {
-  sys.set_error_trap(error_trap({.disk_not_ready_line_end = true, .normal_colour_after = true}));
-  bool exist = answers_exist(sys);
+  const rt::ErrorTrap trap =
+      error_trap({.disk_not_ready_line_end = true, .normal_colour_after = true, .explain = explain});
+  sys.set_error_trap(trap);
+  bool exist = answers_exist(sys, trap);
   draw_menu(sys, exist);
   for (;;) {
     const std::optional<Key> key = rt::action_for(kKeys, sys.wait_key());

@@ -1,0 +1,48 @@
+// What is wrong with an answer file, told in words a student can act on.
+// Shared by HUB6's error screen and the launcher's check; plain system
+// calls only, so the launcher needs nothing of the run-time layer.
+//
+// Nothing here ever waits on a file: a name that is not a regular file
+// (a named pipe above all) is never opened, and a regular one is opened
+// without blocking.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace answer_file {
+
+enum class Fault { kNone, kMissing, kNotAFile, kUnreadable, kShort, kBadRecord };
+
+struct Finding {
+  Fault fault = Fault::kNone;
+  std::string detail;  // kNotAFile: "a folder", ...; kUnreadable: the reason; kBadRecord: the record
+  int lines = 0;       // kShort: the lines it has; kBadRecord: the record's line
+  int questions = 0;   // the lines it should have
+
+  bool damaged() const { return fault != Fault::kNone; }
+  // What is wrong, to follow the file's name: "has 40 lines of 80",
+  // "is a named pipe, not a file". Empty when nothing is.
+  std::string describe() const;
+};
+
+// "a folder", "a named pipe", ... when path names something that is there
+// but is not a regular file (links followed); nullopt otherwise. Never
+// opens it.
+std::optional<std::string> not_a_file(const std::filesystem::path& path);
+
+// Looks the file over: there, a regular file, readable, and at least
+// `questions` lines (an empty file is a fresh one and passes). With
+// check_records, each of its first `questions` records must also be "-",
+// "P" or a letter A to E, as the test modules write them.
+Finding inspect(const std::filesystem::path& path, int questions, bool check_records);
+
+// The system's reason for err in the middle of a sentence:
+// "permission denied".
+std::string reason(int err);
+
+// An answer file with no answers: one "-" line per question, CR LF.
+std::string fresh(int questions);
+
+}  // namespace answer_file
