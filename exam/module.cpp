@@ -177,7 +177,7 @@ void Module::error_words(const rt::Error& error, bool retried) {
   if (error.file != answer_file_) return;
   const std::string& name = answer_file_;
   std::error_code ec;
-  const std::filesystem::path path = std::filesystem::absolute(sys_.folder() / name, ec);
+  const std::filesystem::path path = std::filesystem::absolute(sys_.folder() / name, ec).lexically_normal();
   std::string what;
   std::string then;
   if (retried) {

@@ -316,7 +316,7 @@ TEST(DiskFull, TheRetryAfterSpaceIsFreedSavesTheAnswer) {
     EXPECT_EQ(t.text_at(12, 1, 49), error_row(61)) << t.screen_text();
     EXPECT_TRUE(shows(t, 15, 12, "The disk is full: the answers cannot be saved in T6A.")) << t.screen_text();
     EXPECT_TRUE(shows(t, 16, 12, "File: ")) << t.screen_text();
-    EXPECT_NE(t.row_text(16).find("/T6A"), std::string::npos) << t.screen_text();
+    EXPECT_TRUE(shows(t, 16, 18, (std::filesystem::canonical(f.path()) / "T6A").string())) << t.screen_text();
     EXPECT_TRUE(shows(t, 18, 12, "Make room on the disk, then press a key to try again.")) << t.screen_text();
     // Still full: the same screen again.
     t.type(" ");
