@@ -9,7 +9,9 @@
 //     clock changes;
 //   - the time from a key (Enter in the after-answer wait) to the next
 //     question fully drawn, its text file read included (every fifth
-//     question reads one).
+//     question reads one);
+//   - the save of each answer, which comes after the answer is drawn: the
+//     time from the answer drawn to the answer file renamed into place.
 //
 //   exam_wait [PROGRAM_DIR [SECONDS]]
 //
@@ -27,18 +29,22 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "facts/test_two.h"
@@ -240,6 +246,64 @@ std::optional<double> key_to_drawn(Pty& p, const std::string& key) {
   return std::chrono::duration<double, std::milli>(p.last_byte() - sent).count();
 }
 
+// The moments the answer file was renamed into place: the end of each
+// save. A thread of its own reads the events as they come, so that each is
+// timed when it happens.
+class SaveWatch {
+ public:
+  explicit SaveWatch(const fs::path& dir) {
+    fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd_ >= 0 && inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO) >= 0)
+      reader_ = std::thread([this] { read_events(); });
+  }
+  ~SaveWatch() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  SaveWatch(const SaveWatch&) = delete;
+  SaveWatch& operator=(const SaveWatch&) = delete;
+
+  // The first save that ended after `after`, waiting at most 2 s for it.
+  std::optional<Clock::time_point> first_after(Clock::time_point after) {
+    const auto end = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < end) {
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        for (const Clock::time_point t : saved_)
+          if (t > after) return t;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  void read_events() {
+    alignas(inotify_event) char buf[4096];
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const auto at = Clock::now();
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      for (char* e = buf; n > 0 && e < buf + n;) {
+        auto* ev = reinterpret_cast<inotify_event*>(e);
+        if (ev->len > 0 && std::string(ev->name) == "T6A") {
+          std::lock_guard<std::mutex> lock(mu_);
+          saved_.push_back(at);
+        }
+        e += sizeof(inotify_event) + ev->len;
+      }
+    }
+  }
+
+  int fd_ = -1;
+  std::thread reader_;
+  std::mutex mu_;
+  std::vector<Clock::time_point> saved_;
+  std::atomic<bool> stop_{false};
+};
+
 struct Latency {
   double median = 0, p90 = 0, max = 0;
 };
@@ -331,6 +395,9 @@ int main(int argc, char** argv) {
   // questions answered and left with Enter.
   Latency exam_latency;
   Waiting exam_wait;
+  // Each answer: key to the answer drawn, and from then to the answer in
+  // the file.
+  std::vector<double> answer_ms, save_ms;
   {
     Pty p(exam, work);
     if (!p.wait_for("Take test")) fail(p, "EXAM6A did not show its menu");
@@ -340,11 +407,18 @@ int main(int argc, char** argv) {
     if (!p.wait_for("QUESTION")) fail(p, "EXAM6A did not show question 1");
     exam_wait = measure_wait(p, Clock::now(), watch);
     std::vector<double> ms;
+    SaveWatch saves(work);
     for (int q = 1; q <= questions; ++q) {
       p.settle(50);
       p.clear();
+      const auto sent = Clock::now();
       p.send("b");
       if (!p.wait_for("Next question")) fail(p, "EXAM6A did not take answer " + std::to_string(q));
+      p.settle(20);
+      const auto saved = saves.first_after(sent);
+      if (!saved) fail(p, "EXAM6A did not save answer " + std::to_string(q));
+      answer_ms.push_back(std::chrono::duration<double, std::milli>(p.last_byte() - sent).count());
+      save_ms.push_back(std::chrono::duration<double, std::milli>(*saved - p.last_byte()).count());
       const auto drawn = key_to_drawn(p, "\r");
       if (!drawn) fail(p, "EXAM6A did not show question " + std::to_string(q + 1));
       ms.push_back(*drawn);
@@ -390,6 +464,11 @@ int main(int argc, char** argv) {
   std::printf("%-44s %14.2f %14.2f\n", "key to screen drawn, median ms", exam_latency.median, floor_latency.median);
   std::printf("%-44s %14.2f %14.2f\n", "key to screen drawn, 90th pct ms", exam_latency.p90, floor_latency.p90);
   std::printf("%-44s %14.2f %14.2f\n", "key to screen drawn, max ms", exam_latency.max, floor_latency.max);
+  const Latency answer = summarise(answer_ms);
+  const Latency save = summarise(save_ms);
+  std::printf("%-44s %14.2f\n", "answer key to answer drawn, median ms", answer.median);
+  std::printf("%-44s %14.2f\n", "added save time after the answer, median ms", save.median);
+  std::printf("%-44s %14.2f\n", "added save time after the answer, max ms", save.max);
   std::printf(
       "\nTargets for EXAM6A: at most 25 bytes a second while the arrows move and 8 after; at most 0.3%% of a "
       "core while waiting; a key to the next question drawn in under 5 ms.\n");

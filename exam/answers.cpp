@@ -21,15 +21,37 @@ void Module::save() {
   if (!may_save()) return;
   saving_ = true;
   sys_.open(1, answer_file_, rt::FileMode::kOutput);
-  for (int q = 1; q <= pair_.question_count; ++q) {
-    const std::string& record = first_attempt_[q].empty() ? stored_[q] : first_attempt_[q];
-    // A question that holds nothing (an empty file was loaded and it was
-    // not answered) is written as not answered: the score analysis would
-    // count an empty line as a wrong answer.
-    sys_.write_line(1, record.empty() ? "-" : record);
-  }
+  // A question that holds nothing (an empty file was loaded and it was not
+  // answered) is written as not answered: the score analysis would count an
+  // empty line as a wrong answer.
+  for (int q = 1; q <= pair_.question_count; ++q) sys_.write_line(1, saved_record(q));
   sys_.close(1);
   saving_ = false;
+  unsaved_ = false;
+}
+
+// Drawn first, then saved: the student sees what the key did at once, and
+// a kill at any moment loses at most the key being handled.
+void Module::keep_answers() {
+  if (!unsaved_ || in_error_screen_ || !may_save()) return;
+  sys_.present();
+  // After an error screen whose retry went through, the screen the student
+  // was on comes back: the key wait that follows draws only part of it.
+  const int screens = error_screens_;
+  const rt::Screen shown = sys_.screen();
+  save();
+  if (error_screens_ != screens) restore_screen(shown);
+}
+
+void Module::check_saving() {
+  const int screens = error_screens_;
+  const rt::Screen shown = sys_.screen();
+  // Nothing may be written from the error screen of this check either.
+  saving_ = true;
+  sys_.open(1, answer_file_, rt::FileMode::kOutput);
+  sys_.discard(1);
+  saving_ = false;
+  if (error_screens_ != screens) restore_screen(shown);
 }
 
 void Module::erase() {

@@ -54,6 +54,7 @@ void Module::one_moment() { rt::one_moment_screen(sys_, 12, 20); }
 // Any key; no key is refused here, each caller refuses what it does not
 // accept.
 Event Module::plain_key_wait() {
+  keep_answers();
   std::string k = sys_.wait_key();
   if (k == kEscKey) return Event::quit_dialog_answered(quit_dialog());
   return Event::pressed(std::move(k));
@@ -91,12 +92,16 @@ bool Module::continue_key() {
   }
 }
 
+void Module::draw_prompt(std::string_view question, bool default_yes, bool blank_row) {
+  if (blank_row) print_at(sys_, 24, 1, kBlank80);
+  rt::rule_line(sys_);
+  print_at(sys_, 24, 16, question);
+  print_inverse(sys_, default_yes ? " Y " : " N ");
+}
+
 Module::Answer Module::ask(std::string_view question, bool default_yes, bool blank_row, bool clear_after_escape) {
   for (;;) {
-    if (blank_row) print_at(sys_, 24, 1, kBlank80);
-    rt::rule_line(sys_);
-    print_at(sys_, 24, 16, question);
-    print_inverse(sys_, default_yes ? " Y " : " N ");
+    draw_prompt(question, default_yes, blank_row);
     const Event event = plain_key_wait();
     if (event.kind == Event::kQuit) return Answer::kQuit;
     if (event.kind == Event::kDeclined) {

@@ -38,14 +38,23 @@ Module::Step Module::module_menu() {
   section_header(25);
   for (std::string& a : first_attempt_) a.clear();
   load();
+  // Before any answer: a folder that cannot take a save's temporary file
+  // is told now, not after half an hour of answers.
+  check_saving();
 
   if (answers_exist()) {
     print_at(sys_, 5, 25, "[A]   Take test", true);
     print_at(sys_, 7, 25, "[B]   Erase existing answers", true);
     print_at(sys_, 9, 25, "[Esc] Quit to main menu", true);
-    const std::optional<MenuChoice> choice = menu_key<MenuChoice>(kFullMenuKeys);
-    if (!choice) return Step::kQuit;
-    if (*choice == MenuChoice::kTakeTest) return Step::kModeScreen;
+    for (;;) {
+      const std::optional<MenuChoice> choice = menu_key<MenuChoice>(kFullMenuKeys);
+      if (!choice) return Step::kQuit;
+      if (*choice == MenuChoice::kTakeTest) return Step::kModeScreen;
+      // One key next to Take test must not wipe the pair: Erase asks first.
+      const std::optional<bool> erase = erase_asked();
+      if (!erase) return Step::kQuit;
+      if (*erase) break;
+    }
     sys_.locate(7, 25);
     highlight_colour(sys_);
     sys_.beep();
@@ -58,6 +67,18 @@ Module::Step Module::module_menu() {
   print_at(sys_, 9, 25, kBlank10 + kBlank10 + kBlank10, true);
   print_at(sys_, 7, 25, "[Esc] Quit to main menu        ", true);
   return menu_key<MenuChoice>(kShortMenuKeys) ? Step::kModeScreen : Step::kQuit;
+}
+
+std::optional<bool> Module::erase_asked() {
+  draw_prompt("Erase the answers of Sections " + std::to_string(pair_.first_section) + " and " +
+                  std::to_string(pair_.second_section) + " [Y/N]? ",
+              false, true);
+  const Event event = plain_key_wait();
+  if (event.kind == Event::kQuit) return std::nullopt;
+  // Anything but Y, also Enter for the default and a declined quit dialog,
+  // leaves the menu as it was.
+  prompt_area_clearing();
+  return event.kind == Event::kKey && rt::key_matches("Y", event.key);
 }
 
 Module::Step Module::mode_screen() {

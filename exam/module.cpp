@@ -1,6 +1,9 @@
 // The run of the module: start-up, the loop of steps, and every way out.
 #include "exam/module.h"
 
+#include <filesystem>
+#include <string>
+
 #include "exam/state.h"
 
 namespace exam {
@@ -121,23 +124,89 @@ Module::Step Module::time_up() {
 }
 
 rt::TrapAction Module::error_screen(const rt::Error& error) {
+  const bool outer_error_screen = in_error_screen_;
+  in_error_screen_ = true;
+  ++error_screens_;
   sys_.cls();
-  if (error.number == rt::kDiskNotReady) {
-    print_at(sys_, 12, 26, "Disk Not Ready", true);
+  // A full disk or a folder made read-only can be put right while the
+  // screen waits: at a save they get the retry of "Disk Not Ready".
+  const bool fixable = saving_ && (error.number == rt::kDiskFull || error.number == rt::kPermissionDenied);
+  if (error.number == rt::kDiskNotReady || fixable) {
+    if (error.number == rt::kDiskNotReady) {
+      print_at(sys_, 12, 26, "Disk Not Ready", true);
+    } else {
+      print_at(sys_, 12, 12,
+               kBlank10 + "Error" + kBlank10 + kBlank10 + rt::number_print(static_cast<float>(error.number)));
+      error_words(error, true);
+    }
     continue_prompt();
-    if (plain_key_wait().kind == Event::kQuit) leave(Step::kQuit);
+    if (plain_key_wait().kind == Event::kQuit) {
+      // The unfinished save is dropped: the file keeps the answers it
+      // already holds.
+      if (fixable) sys_.discard(1);
+      leave(Step::kQuit);
+    }
     sys_.cls();
+    in_error_screen_ = outer_error_screen;
     return rt::TrapAction::kRetry;
   }
   print_at(sys_, 12, 12, kBlank10 + "Error" + kBlank10 + kBlank10 + rt::number_print(static_cast<float>(error.number)));
+  error_words(error, false);
   continue_prompt();
   if (plain_key_wait().kind == Event::kQuit) leave(Step::kQuit);
   // The answers given so far are kept: written unless the failing
   // operation was the Load or the Save itself, whose file then keeps its
   // previous content.
+  in_error_screen_ = outer_error_screen;
   if (may_save()) save();
   sys_.cls();
   return rt::TrapAction::kEnd;
+}
+
+namespace {
+
+// A path that fits the width, its start cut off when it does not.
+std::string fitted(const std::string& path, std::size_t width) {
+  if (path.size() <= width) return path;
+  return "..." + path.substr(path.size() - (width - 3));
+}
+
+}  // namespace
+
+void Module::error_words(const rt::Error& error, bool retried) {
+  if (error.file != answer_file_) return;
+  const std::string& name = answer_file_;
+  std::error_code ec;
+  const std::filesystem::path path = std::filesystem::absolute(sys_.folder() / name, ec).lexically_normal();
+  std::string what;
+  std::string then;
+  if (retried) {
+    what = std::string(error.number == rt::kDiskFull ? "The disk is full" : "Permission denied") +
+           ": the answers cannot be saved in " + name + ".";
+    then = error.number == rt::kDiskFull ? "Make room on the disk, then press a key to try again."
+                                         : "Make the folder writable, then press a key to try again.";
+  } else if (!loaded_) {
+    const std::filesystem::file_status st = std::filesystem::status(path, ec);
+    if (error.number == rt::kInputPastEnd) {
+      what =
+          name + " is short: it holds fewer than the " + std::to_string(pair_.question_count) + " answers of the test.";
+    } else if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+      what = name + (std::filesystem::is_directory(st) ? " is a folder, not an answer file."
+                                                       : " is not a regular file, not an answer file.");
+    } else if (error.number == rt::kFileNotFound) {
+      what = name + " is missing.";
+    } else {
+      what = name + " cannot be read: " + std::string(rt::error_meaning(error.number)) + ".";
+    }
+    then = "The file is left as it is.";
+  } else {
+    return;
+  }
+  normal_colour(sys_);
+  print_at(sys_, 15, 12, what);
+  print_at(sys_, 16, 12, "File: " + fitted(path.string(), 62));
+  print_at(sys_, 18, 12, then);
+  if (retried) print_at(sys_, 19, 12, "Esc leaves; the answers already in the file are kept.");
 }
 
 void run_module(rt::System& sys, const PairData& pair) {

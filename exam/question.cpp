@@ -160,6 +160,7 @@ Module::Step Module::answer_wait() {
 // digit the number entry.
 Event Module::clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys) {
   const std::string legend = keys_legend(keys);
+  keep_answers();
   for (;;) {
     sys_.force_caps_lock();
     const std::string k = sys_.poll_key();
@@ -339,8 +340,11 @@ Module::Step Module::record(const std::string& letter) {
   // The old answer loses its highlight.
   if (stored_[q_] != letter) choices(Highlight::kTried);
   ++attempts_;
+  const std::string before = saved_record(q_);
   if (attempts_ == 1 && mode_ == Mode::kLearning) first_attempt_[q_] = letter;
   stored_[q_] = letter;
+  // Saved before the next key wait.
+  if (saved_record(q_) != before) unsaved_ = true;
   answered_in_visit_ = true;
   answer_highlight_refresh();
   if (mode_ == Mode::kTesting || letter == "P") {

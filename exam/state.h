@@ -164,12 +164,18 @@ class Module {
   [[noreturn]] void leave(Step how);
   Step time_up();
   rt::TrapAction error_screen(const rt::Error& error);
+  // The error screen's words on what went wrong and with which file, in
+  // rows the screen leaves free.
+  void error_words(const rt::Error& error, bool retried);
 
   // --- the screens before the questions (menu.cpp) ---
   Step module_menu();
   Step mode_screen();
   template <typename Action>
   std::optional<Action> menu_key(std::span<const rt::KeyBinding<Action>> keys);
+  // Asks on the prompt row whether to erase the pair's answers; only Y
+  // does. None when the quit was confirmed instead.
+  std::optional<bool> erase_asked();
 
   // --- answer file (answers.cpp) ---
   void load();
@@ -177,6 +183,19 @@ class Module {
   void erase();
   bool answers_exist() const;
   bool may_save() const { return loaded_ && !saving_; }
+  // The record Save writes for question q.
+  const std::string& saved_record(int q) const {
+    static const std::string kNotAnswered = "-";
+    const std::string& r = first_attempt_[q].empty() ? stored_[q] : first_attempt_[q];
+    return r.empty() ? kNotAnswered : r;
+  }
+  // Saves the answers when a record changed since the last Save: run by
+  // every key wait before it waits, after the screen has been sent.
+  void keep_answers();
+  // Makes sure the answer file can be saved (its folder takes the
+  // temporary file of a save) before any answer is given; nothing is
+  // written.
+  void check_saving();
 
   // --- screen frame, prompts and plain waits (frame.cpp) ---
   void section_header(int col);
@@ -184,6 +203,9 @@ class Module {
   void refusal_tone();
   void one_moment();
   Event plain_key_wait();
+  // The rule line, the question at row 24, column 16 and the default answer
+  // after it: the form of every Y/N prompt.
+  void draw_prompt(std::string_view question, bool default_yes, bool blank_row);
   // Draws the quit dialog and waits for its answer; true for Y.
   bool quit_dialog();
   void continue_prompt();
@@ -319,6 +341,11 @@ class Module {
   // finished, and never from inside a failing Save.
   bool loaded_ = false;
   bool saving_ = false;
+  // A record changed that the file does not hold yet.
+  bool unsaved_ = false;
+  // On the error screen no key wait saves.
+  bool in_error_screen_ = false;
+  int error_screens_ = 0;  // error screens shown so far
 };
 
 }  // namespace exam

@@ -201,8 +201,23 @@ void FileTable::close(int number) {
   auto it = open_.find(number);
   if (it == open_.end()) return;
   // A failed commit leaves the file open, so that closing it again retries.
-  if (it->second.mode == FileMode::kOutput) commit(it->second);
+  if (it->second.mode == FileMode::kOutput && !it->second.discarded) commit(it->second);
   drop(it->second);
+  open_.erase(it);
+}
+
+void FileTable::discard(int number) {
+  auto it = open_.find(number);
+  if (it == open_.end()) return;
+  OpenFile& f = it->second;
+  if (f.mode == FileMode::kOutput) {
+    f.discarded = true;
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+    if (!f.temp.empty() && ::unlink(f.temp.c_str()) != 0 && errno != ENOENT) fail_errno(f.name, errno);
+    f.temp.clear();
+  }
+  drop(f);
   open_.erase(it);
 }
 

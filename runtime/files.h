@@ -47,6 +47,10 @@ class FileTable {
   void write_line(int number, std::string_view text);
   // Closing a file opened for writing commits it.
   void close(int number);
+  // Drops a file opened for writing without committing it: the old content
+  // stays. A failure leaves it open but never to be committed, so that
+  // discarding again (or closing) finishes the job.
+  void discard(int number);
   // Commits files open for writing; with discard_output, drops them instead
   // (the old content stays).
   void close_all(bool discard_output = false);
@@ -63,6 +67,7 @@ class FileTable {
     std::filesystem::path temp;  // output: its name
     std::string pending;         // output: the lines, written at commit
     bool synced = false;         // output: temp holds pending, on disk
+    bool discarded = false;      // output: never to be committed
     std::string partial;         // input: a line whose read failed part-way
     bool resuming = false;       //   ... and is to go on at the retry
     bool after_cr = false;       //   ... after its CR

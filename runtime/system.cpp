@@ -114,6 +114,9 @@ void System::write_line(int number, std::string_view text) {
 void System::close(int number) {
   trapped([&] { files_.close(number); });
 }
+void System::discard(int number) {
+  trapped([&] { files_.discard(number); });
+}
 void System::close_all() {
   trapped([&] { files_.close_all(); });
 }

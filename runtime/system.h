@@ -69,6 +69,8 @@ class System {
   std::string read_line(int number);
   void write_line(int number, std::string_view text);
   void close(int number);
+  // A file opened for writing dropped, its old content kept.
+  void discard(int number);
   void close_all();
   const std::filesystem::path& folder() const { return files_.folder(); }
 

@@ -65,7 +65,7 @@ TEST(ModuleMenu, FullMenuWhenAnswersExist) {
 TEST(ModuleMenu, EraseWritesTheEmptyStateAndShowsTheShortMenu) {
   for (const std::string key : {"b", "B"}) {
     ExamRun run(exam::pair_6a(), one_record(80, 1, "A") + "C\r\n");  // with a line too many
-    run.h().key(key).key("x");
+    run.h().key(key).key("y").key("x");
     ASSERT_EQ(run.run().kind, Kind::kIdle);
     EXPECT_EQ(testutil::read_file(run.answer_path()), testutil::lines(80, "-"));
     const auto& sounds = run.h().sounds();
@@ -78,7 +78,7 @@ TEST(ModuleMenu, EraseWritesTheEmptyStateAndShowsTheShortMenu) {
       EXPECT_EQ(sounds[i].ticks, 0.1);
     }
     EXPECT_EQ(sounds[81].hz, 200);
-    const rt::Screen& s = run.h().screens_at_keys().at(1);
+    const rt::Screen& s = run.h().screens_at_keys().at(2);
     EXPECT_EQ(s.row_text(7), std::string(24, ' ') + "[Esc] Quit to main menu" + std::string(33, ' '));
     EXPECT_EQ(trimmed(s, 9), "");
     EXPECT_EQ(trimmed(s, 5), std::string(24, ' ') + "[A]   Take test");
@@ -162,7 +162,7 @@ TEST(ModeScreen, ReturningLoadsTheFileAgain) {
   // An Erase, then the mode screen and back: the file as erased is loaded,
   // so the short menu shows.
   ExamRun run(exam::pair_6a(), one_record(80, 1, "A"));
-  run.h().keys("b").keys("a").keys("C");
+  run.h().keys("b").keys("y").keys("a").keys("C");
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   EXPECT_EQ(trimmed(run.h().screen(), 7), std::string(24, ' ') + "[Esc] Quit to main menu");
 }

@@ -287,3 +287,46 @@ TEST(ExamEndToEnd, LearningModeInExam6A) {
 }
 
 }  // namespace
+
+namespace {
+
+// From the main menu to EXAM6A's full menu; "b" asks before it erases: "n"
+// keeps the answers, "y" erases them, and the main menu then offers no
+// analysis of the pair.
+TEST(ExamEndToEnd, EraseAsksFirst) {
+  Folder f;
+  std::vector<std::string> given(80, "-");
+  given[4] = "C";
+  std::string content;
+  for (const std::string& r : given) content += r + "\r\n";
+  testutil::write_file(f.dir / "T6A", content);
+  vt::Terminal t({(program_dir() / "HUB6").string()}, vt::Options{.cwd = f.dir.path(), .env = {}});
+  ASSERT_TRUE(t.wait_for_text(8, 28, "[A]   Sections 1 & 2")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(7, 25, "[B]   Erase existing answers")) << t.screen_text();
+  const std::string question = "Erase the answers of Sections 1 and 2 [Y/N]? ";
+  for (const char* reply : {"n", "y"}) {
+    t.type("b");
+    ASSERT_TRUE(t.wait_for_text(24, 16, question)) << t.screen_text();
+    EXPECT_EQ(t.row_text(23), kRule);
+    EXPECT_EQ(t.text_at(24, 16 + static_cast<int>(question.size()), 3), " N ");
+    EXPECT_TRUE(t.cell(24, 16 + static_cast<int>(question.size())).reverse ||
+                t.cell(24, 16 + static_cast<int>(question.size())).bg != t.cell(24, 16).bg);
+    t.type(reply);
+    ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) { return s.row_text(24).find("Erase") == std::string::npos; }))
+        << t.screen_text();
+    t.settle();
+    if (std::string(reply) == "n") {
+      EXPECT_EQ(t.text_at(7, 25, 28), "[B]   Erase existing answers") << t.screen_text();
+      EXPECT_EQ(f.records("T6A"), given);
+    }
+  }
+  ASSERT_TRUE(t.wait_for_text(7, 25, "[Esc] Quit to main menu")) << t.screen_text();
+  EXPECT_EQ(f.records("T6A"), std::vector<std::string>(80, "-"));
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+}
+
+}  // namespace

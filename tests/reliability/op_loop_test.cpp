@@ -141,12 +141,20 @@ TEST_P(EveryOperationFails, TheFileStaysWholeAndNoAnswerIsLost) {
     if (!harmless(r)) {
       EXPECT_TRUE(shown) << at << ": no error screen";
     }
-    if (number == rt::kDiskNotReady || !shown) {
+    // A save (or the check at the menu that a save can be made) is tried
+    // again after a key whatever its error: a full disk or a folder made
+    // read-only can be put right on its error screen.
+    const bool at_save = r.name.starts_with(".T6A.");
+    if (number == rt::kDiskNotReady || !shown || at_save) {
       // Retried after a key (or let pass): the run goes on to the end.
       EXPECT_EQ(r.out.kind, Kind::kStarted) << at;
       EXPECT_EQ(r.out.started, "HUB6") << at;
       EXPECT_EQ(r.file, full) << at;
-      EXPECT_FALSE(r.student.error_shown) << at;
+      if (number == rt::kDiskNotReady) {
+        EXPECT_FALSE(r.student.error_shown) << at;
+      } else if (shown) {
+        EXPECT_EQ(r.student.error_shown, number) << at;
+      }
       continue;
     }
     EXPECT_EQ(r.student.error_shown, number) << at;

@@ -30,6 +30,7 @@ const std::string kNew = answer_file(80, {{1, 'B'}, {2, 'D'}, {10, 'C'}, {50, 'E
 
 enum class Seen {
   kErrorScreen,   // "Error" and the number, then the program ends
+  kRetried,       // "Error" and the number, then the retry goes through
   kDiskNotReady,  // "Disk Not Ready", then the retry goes through
   kKilled,        // the program is gone at once
 };
@@ -47,12 +48,12 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"OpenEACCES", "openat", "error=EACCES", "1", Seen::kErrorScreen, 70, Row::kOldFile},
-    {"WriteENOSPC", "write,pwrite64", "error=ENOSPC", "1", Seen::kErrorScreen, 61, Row::kOldFile},
+    {"OpenEACCES", "openat", "error=EACCES", "1", Seen::kRetried, 70, Row::kNewFile},
+    {"WriteENOSPC", "write,pwrite64", "error=ENOSPC", "1", Seen::kRetried, 61, Row::kNewFile},
     {"WriteEIO", "write,pwrite64", "error=EIO", "1", Seen::kDiskNotReady, 71, Row::kNewFile},
     {"FsyncEIO", "fsync,fdatasync", "error=EIO", "1", Seen::kDiskNotReady, 71, Row::kNewFile},
-    {"FsyncENOSPC", "fsync,fdatasync", "error=ENOSPC", "1", Seen::kErrorScreen, 61, Row::kOldFile},
-    {"RenameEXDEV", "rename,renameat,renameat2", "error=EXDEV", "1", Seen::kErrorScreen, 75, Row::kOldFile},
+    {"FsyncENOSPC", "fsync,fdatasync", "error=ENOSPC", "1", Seen::kRetried, 61, Row::kNewFile},
+    {"RenameEXDEV", "rename,renameat,renameat2", "error=EXDEV", "1", Seen::kErrorScreen, 75, Row::kNewFile},
     {"KilledAtWrite", "write,pwrite64", "signal=SIGKILL", "1", Seen::kKilled, 0, Row::kEither},
     {"KilledAtFsync", "fsync,fdatasync", "signal=SIGKILL", "1", Seen::kKilled, 0, Row::kEither},
     {"KilledAtRename", "rename,renameat,renameat2", "signal=SIGKILL", "1", Seen::kKilled, 0, Row::kEither},
@@ -105,6 +106,17 @@ TEST_P(SaveUnderFaults, TheAnswerFileIsOldOrNewAndNothingIsLeftBehind) {
         ASSERT_TRUE(status.has_value()) << t.screen_text();
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
         EXPECT_TRUE(vt::same_modes(t.modes_before(), t.modes_now())) << vt::describe_modes(t.modes_now());
+        break;
+      }
+      case Seen::kRetried: {
+        ASSERT_TRUE(t.wait_for([&](const vt::Terminal& s) {
+          return s.row_text(12).find("Error") != std::string::npos;
+        })) << t.screen_text();
+        t.settle();
+        EXPECT_EQ(t.text_at(12, 1, 49), error_row(row.number)) << t.screen_text();
+        EXPECT_EQ(t.text_at(24, 16, 31), "Hit any key to continue ... ...");
+        t.type(" ");
+        ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
         break;
       }
       case Seen::kDiskNotReady: {
@@ -219,7 +231,9 @@ TEST(SaveUnderFaults, ADiskThatNeverRecoversLeavesTheOldFileWhole) {
     EXPECT_FALSE(t.alternate_screen());
   }
   tracer.stop();
-  EXPECT_EQ(f.read("T6A"), kOld);
+  // The answers were saved as they were given; the quit's save changes
+  // nothing of them.
+  EXPECT_EQ(f.read("T6A"), kNew);
   EXPECT_TRUE(f.hidden_files().empty());
 }
 

@@ -1,0 +1,208 @@
+// The answer file kept current: every answer in the file before the next
+// key is read; Erase asked before it is done; the error screens that name
+// the answer file and what is wrong with it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace {
+
+using examtest::ExamRun;
+using examtest::kEnter;
+using examtest::kEsc;
+using examtest::made_answers;
+using examtest::trimmed;
+using Kind = rt::Outcome::Kind;
+
+// Hands out the keys one at a time and notes the answer file as it is at
+// the moment each key is read.
+struct KeyedRun {
+  explicit KeyedRun(ExamRun& run, std::vector<std::string> keys) : keys_(std::move(keys)) {
+    run.h().respond([this, &run](const rt::Screen&) {
+      if (next_ >= keys_.size()) return std::string();
+      files_.push_back(testutil::read_file(run.answer_path()));
+      return keys_[next_++];
+    });
+  }
+  // The file when key i was read.
+  const std::string& file_at(std::size_t i) const { return files_.at(i); }
+
+ private:
+  std::vector<std::string> keys_;
+  std::size_t next_ = 0;
+  std::vector<std::string> files_;
+};
+
+std::string wrong_letter(const exam::PairData& pair, int q) { return pair.answer_key[q - 1] == 'A' ? "B" : "A"; }
+std::string right_letter(const exam::PairData& pair, int q) { return std::string(1, pair.answer_key[q - 1]); }
+
+TEST(SaveAsYouGo, EveryAnswerIsInTheFileBeforeTheNextKeyIsRead) {
+  const exam::PairData& pair = exam::pair_6a();
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    // Key index -> the records the file holds when that key is read.
+    std::map<std::size_t, std::map<int, std::string>> file_at;
+  };
+  const std::string wrong = wrong_letter(pair, 1);
+  const std::string right = right_letter(pair, 1);
+  const Case cases[] = {
+      {"Testing Mode: a letter, then a changed one, then the next question",
+       {"a", "a", "B", kEnter, "D", "C", kEnter, "E"},
+       {{3, {{1, "B"}}}, {5, {{1, "B"}, {2, "D"}}}, {6, {{1, "B"}, {2, "C"}}}}},
+      {"Testing Mode: P", {"a", "a", "P", kEnter}, {{3, {{1, "P"}}}}},
+      {"Learning Mode: the first attempt, kept when the second is right",
+       {"a", "b", wrong, " ", "Y", right, " "},
+       {{3, {{1, wrong}}}, {4, {{1, wrong}}}, {6, {{1, wrong}}}}},
+      {"Learning Mode: P", {"a", "b", "P", kEnter}, {{3, {{1, "P"}}}}},
+  };
+  for (const Case& c : cases) {
+    ExamRun run(pair);
+    KeyedRun keyed(run, c.keys);
+    run.run();
+    for (const auto& [at, records] : c.file_at)
+      EXPECT_EQ(keyed.file_at(at), made_answers(80, records)) << c.what << ", at key " << at;
+  }
+}
+
+const std::string kErasePrompt = "Erase the answers of Sections 1 and 2 [Y/N]? ";
+
+TEST(EraseAsks, OnlyYErases) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // after "b"
+    bool erased;
+    bool quits;
+  };
+  const Case cases[] = {
+      {"y", {"y"}, true, false},
+      {"Y", {"Y"}, true, false},
+      {"n", {"n"}, false, false},
+      {"Enter takes the default N", {kEnter}, false, false},
+      {"another letter", {"x"}, false, false},
+      {"B again", {"b"}, false, false},
+      {"a blank", {" "}, false, false},
+      {"Esc, then N at the quit dialog", {kEsc, "n"}, false, false},
+      {"Esc, then Y at the quit dialog", {kEsc, "y"}, false, true},
+  };
+  const std::string file = made_answers(80, {{3, "C"}, {40, "P"}});
+  for (const Case& c : cases) {
+    ExamRun run(exam::pair_6a(), file);
+    run.h().key("b");
+    for (const std::string& k : c.keys) run.h().key(k);
+    const rt::Outcome out = run.run();
+
+    const rt::Screen& asked = run.h().screens_at_keys().at(1);
+    EXPECT_EQ(asked.text_at(23, 1, 80), std::string(80, '\xC4')) << c.what;
+    EXPECT_EQ(asked.cell(23, 1).fg, 11) << c.what;
+    EXPECT_EQ(trimmed(asked, 24), std::string(15, ' ') + kErasePrompt + " N") << c.what;
+    EXPECT_EQ(asked.cell(24, 16).fg, 11) << c.what;
+    const int default_col = 16 + static_cast<int>(kErasePrompt.size());
+    EXPECT_EQ(asked.text_at(24, default_col, 3), " N ") << c.what;
+    EXPECT_EQ(asked.cell(24, default_col).fg, 0) << c.what;
+    EXPECT_EQ(asked.cell(24, default_col).bg, 11) << c.what;
+    // The menu stays as it was while the question is asked.
+    EXPECT_EQ(trimmed(asked, 7), std::string(24, ' ') + "[B]   Erase existing answers") << c.what;
+
+    if (c.quits) {
+      EXPECT_EQ(out.started, "HUB6") << c.what;
+      EXPECT_EQ(testutil::read_file(run.answer_path()), file) << c.what;
+      continue;
+    }
+    EXPECT_EQ(out.kind, Kind::kIdle) << c.what;
+    const rt::Screen& s = run.h().screen();
+    EXPECT_EQ(trimmed(s, 23), "") << c.what;
+    EXPECT_EQ(trimmed(s, 24), "") << c.what;
+    EXPECT_EQ(trimmed(s, 5), std::string(24, ' ') + "[A]   Take test") << c.what;
+    if (c.erased) {
+      EXPECT_EQ(testutil::read_file(run.answer_path()), testutil::lines(80, "-")) << c.what;
+      EXPECT_EQ(trimmed(s, 7), std::string(24, ' ') + "[Esc] Quit to main menu") << c.what;
+      EXPECT_EQ(run.h().sounds().size(), 81u) << c.what << ": the beep and a click per question";
+    } else {
+      EXPECT_EQ(testutil::read_file(run.answer_path()), file) << c.what;
+      EXPECT_EQ(trimmed(s, 7), std::string(24, ' ') + "[B]   Erase existing answers") << c.what;
+      EXPECT_EQ(trimmed(s, 9), std::string(24, ' ') + "[Esc] Quit to main menu") << c.what;
+      EXPECT_TRUE(run.h().sounds().empty()) << c.what << ": no refusal, no clicks";
+    }
+  }
+}
+
+TEST(EraseAsks, AfterNoTheMenuTakesItsKeysAsBefore) {
+  ExamRun run(exam::pair_6a(), made_answers(80, {{1, "A"}}));
+  run.h().keys("bn").keys("by").keys("a");
+  run.run();
+  EXPECT_EQ(testutil::read_file(run.answer_path()), testutil::lines(80, "-"));
+  EXPECT_EQ(run.h().screen().text_at(4, 16, 16), "[A] Testing Mode");
+}
+
+TEST(EraseAsks, ForTheSecondPairItNamesItsSections) {
+  ExamRun run(exam::pair_6b(), made_answers(65, {{1, "A"}}));
+  run.h().keys("b");
+  run.run();
+  EXPECT_EQ(trimmed(run.h().screen(), 24), std::string(15, ' ') + "Erase the answers of Sections 4 and 5 [Y/N]?  N");
+}
+
+// The error screen of a damaged answer file: the cells of the error screen
+// as before, and in rows it leaves free what is wrong and which file.
+TEST(DamagedAnswerFile, TheErrorScreenNamesTheFileAndWhatIsWrong) {
+  struct Case {
+    const char* what;
+    int number;
+    std::string words;
+  };
+  const Case cases[] = {
+      {"short", 62, "T6A is short: it holds fewer than the 80 answers of the test."},
+      {"directory", 75, "T6A is a folder, not an answer file."},
+      {"missing", 53, "T6A is missing."},
+  };
+  for (const Case& c : cases) {
+    ExamRun run(exam::pair_6a());
+    const std::string what = c.what;
+    std::filesystem::remove(run.answer_path());
+    if (what == "short") testutil::write_file(run.answer_path(), testutil::lines(40, "A"));
+    if (what == "directory") std::filesystem::create_directory(run.answer_path());
+    run.h().key(" ");
+    const rt::Outcome out = run.run();
+    EXPECT_EQ(out.kind, Kind::kEnded) << c.what;
+    EXPECT_EQ(out.status, 1) << c.what;
+    const rt::Screen& err = run.h().screens_at_keys().at(0);
+    EXPECT_EQ(trimmed(err, 12), std::string(21, ' ') + "Error" + std::string(20, ' ') + " " + std::to_string(c.number))
+        << c.what;
+    EXPECT_EQ(trimmed(err, 24), std::string(15, ' ') + "Hit any key to continue ... ...") << c.what;
+    EXPECT_EQ(trimmed(err, 1), "") << c.what;
+    EXPECT_EQ(trimmed(err, 15), std::string(11, ' ') + c.words) << c.what;
+    const std::string file_row = trimmed(err, 16);
+    EXPECT_EQ(file_row.substr(0, 17), std::string(11, ' ') + "File: ") << c.what;
+    EXPECT_TRUE(file_row.ends_with("/T6A")) << file_row;
+    EXPECT_EQ(trimmed(err, 18), std::string(11, ' ') + "The file is left as it is.") << c.what;
+    if (what == "short") {
+      EXPECT_EQ(testutil::read_file(run.answer_path()), testutil::lines(40, "A"));
+    } else if (what == "directory") {
+      EXPECT_TRUE(std::filesystem::is_directory(run.answer_path()));
+    }
+  }
+}
+
+TEST(DamagedAnswerFile, TheFileRowKeepsItsEndWhenThePathIsLong) {
+  // A long working folder: the row shows the end of the path, which names
+  // the file.
+  testutil::TempDir dir;
+  std::filesystem::path deep = dir.path();
+  for (int i = 0; i < 6; ++i) deep /= std::string(20, static_cast<char>('a' + i));
+  std::filesystem::create_directories(deep);
+  testutil::write_file(deep / "T6A", testutil::lines(3, "A"));
+  rt::Headless h(deep);
+  h.key(" ");
+  h.run([](rt::System& s) { exam::run_module(s, exam::pair_6a()); }, "EXAM6A");
+  const std::string row = trimmed(h.screens_at_keys().at(0), 16);
+  EXPECT_LE(row.size(), 80u);
+  EXPECT_TRUE(row.ends_with("/T6A")) << row;
+  EXPECT_NE(row.find("File: ..."), std::string::npos) << row;
+}
+
+}  // namespace
