@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/report.h"
 #include "runtime/handover.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: trevanic [--dir DIR] [--sound=auto|pcm|bell|off]\n"
+    "       trevanic [--dir DIR] report [--format=text|html|csv|json] [-o FILE]\n"
+    "                [--history | --attempt N | DIR...]\n"
     "Starts the Test Two practice test for the SAT.\n"
     "\n"
     "Your answers and the test's files are kept in a folder of your own:\n"
@@ -120,6 +123,8 @@ int main(int argc, char** argv) {
   fs::path folder;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    // The report reads the working folder and starts no program.
+    if (arg == "report") return launcher::report_command(argc - i - 1, argv + i + 1, folder, default_folder);
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage.data(), stdout);
       return 0;
