@@ -45,21 +45,24 @@ struct Files {
 
 constexpr int kFile = 2;
 
-std::string failure(const rt::Error& e, const fs::path& folder) {
-  const std::string what = e.number == 62 || e.number == 0
-                               ? "is damaged (it ends too soon)"
-                               : "cannot be read: " + std::string(rt::error_meaning(e.number));
-  return (folder / e.file).string() + " " + what;
+std::string failure(const fs::path& folder, int number, const std::string& file) {
+  const std::string what = number == rt::kFileNotFound   ? "is missing"
+                           : number == rt::kInputPastEnd ? "is damaged (it ends too soon)"
+                                                         : "cannot be read: " + std::string(rt::error_meaning(number));
+  return (folder / file).string() + " " + what;
 }
 
 const test_two::Pair& pair_of(std::string_view code) {
   return code == test_two::k6A.code ? test_two::k6A : test_two::k6B;
 }
 
+// A text line as words: the files pad lines to the 40 columns of a piece,
+// which means nothing off the screen.
 std::string trim(std::string_view s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+  std::istringstream in{std::string(s)};
+  std::string word, out;
+  while (in >> word) out += (out.empty() ? "" : " ") + word;
+  return out;
 }
 
 // 1-5 for a one-letter answer A-E, else 0.
@@ -140,7 +143,7 @@ PairAnswers read_pair(const fs::path& folder, std::string_view code) {
       for (int q = 1; q <= pair_of(code).question_count(); ++q) out.records.push_back(f.sys.read_field(kFile));
     f.sys.close(kFile);
   } catch (const rt::FatalError& e) {
-    throw ReportError(failure(e.error, folder));
+    throw ReportError(failure(folder, e.error.number, e.error.file));
   }
   return out;
 }
@@ -213,8 +216,7 @@ Report build(const fs::path& folder, const std::vector<PairAnswers>& pairs, bool
       q.mark = classify(q.answer, q.key);
       if (q.mark == Mark::kWrong && with_texts) {
         const QuestionTexts::Group& g = texts.group(f.sys, at.pair_code, (at.pair_wide - 1) / test_two::kGroupSize);
-        if (g.error != 0)
-          throw ReportError((folder / g.file).string() + " cannot be read: " + std::string(rt::error_meaning(g.error)));
+        if (g.error != 0) throw ReportError(failure(folder, g.error, g.file));
         const auto pos = static_cast<std::size_t>((at.pair_wide - 1) % test_two::kGroupSize + 1);
         const auto line = [&](int k) { return trim(g.lines[static_cast<std::size_t>(k)][pos]); };
         if (at.verbal) {
@@ -377,7 +379,7 @@ std::string as_csv(const Report& r) {
 }
 
 std::string as_json(const Report& r) {
-  using nlohmann::json;
+  using json = nlohmann::ordered_json;
   json doc;
   doc["report"] = r.heading;
   doc["pairs"] = json::array();
