@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -139,24 +140,23 @@ std::string history_as(const std::vector<Row>& rows, const std::string& format) 
     }
     return o + "]\n";
   }
-  std::string table;
-  table = "Attempt  Date and time        Pair  Section R/W/O     Section R/W/O     Verbal  Math\n";
-  for (const Row& r : rows) {
-    std::string line = r.label;
-    line.resize(9, ' ');
-    line += r.a.time;
-    line.resize(30, ' ');
-    line += r.a.pair;
-    line.resize(36, ' ');
-    line += std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]);
-    line.resize(54, ' ');
-    line += std::to_string(r.a.sections[1].section) + ": " + counts(r.a.sections[1]);
-    line.resize(72, ' ');
-    line += std::to_string(r.a.scaled[0]);
-    line.resize(80 - 4, ' ');
-    line += std::to_string(r.a.scaled[1]);
-    table += line + "\n";
-  }
+  // Columns: attempt 1, time 10, pair 31, the sections 37 and 53, the
+  // scores 69 and 77: 80 in all.
+  const auto columns = [](std::array<std::string, 7> cells) {
+    static constexpr std::size_t kAt[] = {0, 9, 30, 36, 52, 68, 76};
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (line.size() < kAt[i]) line.resize(kAt[i], ' ');
+      line += (i > 0 && line.size() > kAt[i] ? " " : "") + cells[i];
+    }
+    return line + "\n";
+  };
+  std::string table = columns({"Attempt", "Date and time", "Pair", "Sec. R/W/O", "Sec. R/W/O", "Verbal", "Math"});
+  for (const Row& r : rows)
+    table +=
+        columns({r.label, r.a.time, r.a.pair, std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]),
+                 std::to_string(r.a.sections[1].section) + ": " + counts(r.a.sections[1]),
+                 std::to_string(r.a.scaled[0]), std::to_string(r.a.scaled[1])});
   if (rows.empty()) table += "No attempts yet.\n";
   if (format != "html")
     return "Test Two: the history of attempts\n(R/W/O: right, wrong and omitted; Verbal and Math: SAT scores)\n\n" +

@@ -95,6 +95,56 @@ for what, t6b, remove in (("missing T6A", ["-"] * 65, "T6A"), ("short T6B", ["-"
     finally:
         shutil.rmtree(d)
 
+# The history: attempts kept by the test module (written here in its line
+# format), one damaged last line; --history in each format, --attempt N.
+d = folder(list(KEY_6A), ["-"] * 65)
+try:
+    def attempt(letter, verbal, math):
+        return json.dumps({"time": "2026-12-2%d 10:00:00" % len(letter), "pair": "6A", "answers": [letter] * 80,
+                           "sections": [{"section": 1, "right": 0, "wrong": 0, "omitted": 45},
+                                        {"section": 2, "right": 0, "wrong": 0, "omitted": 35}],
+                           "verbal": verbal, "math": math, "other_pair": "6B", "other_answers": ["-"] * 65})
+    with open(os.path.join(d, "HISTORY"), "w") as f:
+        f.write(attempt("P", 200, 260) + "\n" + attempt("B", 300, 330) + "\n" + attempt("C", 1, 1)[:70])
+    out = report(d, "--history", "--format=csv")
+    check(out.returncode == 0, "history: exit 0")
+    rows = list(csv.reader(io.StringIO(out.stdout.decode(), newline="")))
+    check([r[0] for r in rows[1:]] == ["1", "2", "now"], "history: two attempts and now: %r" % rows)
+    check(rows[1][11:13] == ["200", "260"], "history: the scores as kept")
+    doc = json.loads(report(d, "--history", "--format=json").stdout)
+    check([a["attempt"] for a in doc] == ["1", "2", "now"], "history json")
+    page = report(d, "--history", "--format=html").stdout
+    root = ET.fromstring(page)
+    check(len(root.findall(".//{http://www.w3.org/2000/svg}polyline")) == 2, "history: a line per subject")
+    text = report(d, "--history").stdout.decode()
+    check(all(len(l) <= 80 for l in text.splitlines()), "history text within 80 columns")
+    one = json.loads(report(d, "--attempt", "2", "--format=json").stdout)
+    check(all(q["answer"] == "B" for q in one["questions"] if q["pair"] == "6A"), "attempt 2: its answers")
+    check(one["report"].startswith("Attempt 2 of pair 6A"), "attempt 2: named")
+    out = report(d, "--attempt", "3")
+    check(out.returncode != 0 and out.stderr.decode().count("\n") == 1, "attempt 3 is the damaged line: one error")
+finally:
+    shutil.rmtree(d)
+
+# The class view: a row per student and subject, read only.
+a, b = folder(list(KEY_6A), ["-"] * 65), folder(["-"] * 80, ["-"] * 65)
+try:
+    before = sorted(os.listdir(a))
+    out = subprocess.run([TREVANIC, "report", "--format=csv", a, b], capture_output=True)
+    check(out.returncode == 0, "class: exit 0")
+    rows = list(csv.reader(io.StringIO(out.stdout.decode(), newline="")))
+    check(rows[0] == ["student", "subject", "right", "wrong", "omitted", "scaled", "missed_most"], "class header")
+    check([(r[0], r[1]) for r in rows[1:]] == [(os.path.basename(a), "Verbal"), (os.path.basename(a), "Math"),
+                                              (os.path.basename(b), "Verbal"), (os.path.basename(b), "Math")],
+          "class: a row per student and subject")
+    check(rows[1][2:6] == ["45", "0", "40", "510"] and rows[3][5] == "", "class: latest scores, none unanswered")
+    check(sorted(os.listdir(a)) == before, "class: only reads")
+    out = subprocess.run([TREVANIC, "report", a], capture_output=True)
+    check(out.returncode == 2, "class view without --format=csv refused")
+finally:
+    shutil.rmtree(a)
+    shutil.rmtree(b)
+
 for f in failures:
     print("FAIL:", f)
 sys.exit(1 if failures else 0)
