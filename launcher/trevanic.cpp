@@ -42,7 +42,18 @@ constexpr std::string_view kUsage =
     "              (sets TREVANIC_SOUND; default auto: the sound card when a\n"
     "              device opens, else the bell)\n"
     "  --help      show this text and end\n"
-    "  --version   show the version and end\n";
+    "  --version   show the version and end\n"
+    "\n"
+    "trevanic report prints the score analysis of the answers now stored (or\n"
+    "of an attempt kept in the folder's HISTORY) and changes nothing:\n"
+    "  --format=text|html|csv|json\n"
+    "              plain text (default), one HTML page, or one record per\n"
+    "              question as CSV or JSON\n"
+    "  -o FILE     write it to FILE\n"
+    "  --history   every attempt with its scores\n"
+    "  --attempt N the report of attempt N\n"
+    "  DIR...      with --format=csv: a row per student folder and subject\n"
+    "In the score analysis Ctrl-P saves the screen to a file in the folder.\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "trevanic: %s\n", message.c_str());
