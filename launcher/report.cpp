@@ -25,7 +25,18 @@ constexpr std::string_view kReportUsage =
     "Usage: trevanic report [--dir DIR] [--format=text|html|csv|json] [-o FILE]\n"
     "       trevanic report [--dir DIR] --history [--format=...] [-o FILE]\n"
     "       trevanic report [--dir DIR] --attempt N [--format=...] [-o FILE]\n"
-    "       trevanic report --format=csv DIR...\n";
+    "       trevanic report --format=csv DIR...\n"
+    "The score analysis of the answers stored in the working folder (or DIR),\n"
+    "scored as the analysis programs score them; it changes nothing.\n"
+    "\n"
+    "  --format=text|html|csv|json\n"
+    "              plain text (the default, 80 columns), one HTML page with a\n"
+    "              bar chart, or one record per question as CSV or JSON\n"
+    "  -o FILE     write it to FILE instead of the standard output\n"
+    "  --history   every attempt kept in the folder's HISTORY, with its scores\n"
+    "  --attempt N the report of attempt N of the history\n"
+    "  DIR...      with --format=csv: a row per student folder and subject\n"
+    "A missing or damaged file ends it with one line and exit status 1.\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "trevanic report: %s\n", message.c_str());

@@ -27,8 +27,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: trevanic [--dir DIR] [--sound=auto|pcm|bell|off]\n"
-    "       trevanic [--dir DIR] report [--format=text|html|csv|json] [-o FILE]\n"
-    "                [--history | --attempt N | DIR...]\n"
+    "       trevanic [--dir DIR] report [OPTION]... [DIR]...\n"
     "Starts the Test Two practice test for the SAT.\n"
     "\n"
     "Your answers and the test's files are kept in a folder of your own:\n"
@@ -43,16 +42,8 @@ constexpr std::string_view kUsage =
     "              device opens, else the bell)\n"
     "  --help      show this text and end\n"
     "  --version   show the version and end\n"
-    "\n"
-    "trevanic report prints the score analysis of the answers now stored (or\n"
-    "of an attempt kept in the folder's HISTORY) and changes nothing:\n"
-    "  --format=text|html|csv|json\n"
-    "              plain text (default), one HTML page, or one record per\n"
-    "              question as CSV or JSON\n"
-    "  -o FILE     write it to FILE\n"
-    "  --history   every attempt with its scores\n"
-    "  --attempt N the report of attempt N\n"
-    "  DIR...      with --format=csv: a row per student folder and subject\n"
+    "  report ...  the score report, the history of attempts, a class view\n"
+    "              (trevanic report --help tells more)\n"
     "In the score analysis Ctrl-P saves the screen to a file in the folder.\n";
 
 int fail(const std::string& message) {
