@@ -41,7 +41,9 @@ TEST(Print, CtrlPSavesEachOfTheFourScreensAndSaysWhereOnRow25) {
   const std::pair<const review::Subject*, const char*> programs[] = {{&review::verbal(), "REVIEW61"},
                                                                      {&review::math(), "REVIEW62"}};
   const char* pages[] = {"reminder", "summary", "skill areas", "incorrect answers"};
-  for (const auto& [subject, program] : programs) {
+  for (const auto& entry : programs) {
+    const review::Subject* subject = entry.first;
+    const char* program = entry.second;
     for (int page = 0; page < 4; ++page) {
       // Math has nothing answered incorrectly: Enter on its skill areas leaves.
       if (page == 3 && subject == &review::math()) continue;
