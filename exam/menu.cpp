@@ -1,4 +1,5 @@
 // The screens before the questions: the module menu and the mode screen.
+#include "exam/history.h"
 #include "exam/state.h"
 
 namespace exam {
@@ -60,6 +61,7 @@ Module::Step Module::module_menu() {
     sys_.beep();
     sys_.print("Answers have been removed." + kBlank10);
     normal_colour(sys_);
+    history::keep(sys_.folder(), pair_.code, stored_);
     erase();
   }
 

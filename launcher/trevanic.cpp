@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "answer_check.h"
+#include "launcher/report.h"
 #include "runtime/handover.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +28,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: trevanic [--dir DIR] [--sound=auto|pcm|bell|off]\n"
+    "       trevanic [--dir DIR] report [OPTION]... [DIR]...\n"
     "Starts the Test Two practice test for the SAT.\n"
     "\n"
     "Your answers and the test's files are kept in a folder of your own:\n"
@@ -40,7 +42,10 @@ constexpr std::string_view kUsage =
     "              (sets TREVANIC_SOUND; default auto: the sound card when a\n"
     "              device opens, else the bell)\n"
     "  --help      show this text and end\n"
-    "  --version   show the version and end\n";
+    "  --version   show the version and end\n"
+    "  report ...  the score report, the history of attempts, a class view\n"
+    "              (trevanic report --help tells more)\n"
+    "In the score analysis Ctrl-P saves the screen to a file in the folder.\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "trevanic: %s\n", message.c_str());
@@ -121,6 +126,8 @@ int main(int argc, char** argv) {
   fs::path folder;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    // The report reads the working folder and starts no program.
+    if (arg == "report") return launcher::report_command(argc - i - 1, argv + i + 1, folder, default_folder);
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage.data(), stdout);
       return 0;

@@ -1,11 +1,13 @@
 #include "review/analysis.h"
 
 #include <array>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "review/print.h"
 #include "review/scoring.h"
 #include "review/subject.h"
 #include "review/walk.h"
@@ -352,6 +354,10 @@ class Analysis {
         return go == Go::kIncorrect && !any_incorrect(s_, answers_) ? Go::kToReview : go;
       }
       if (page == Page::kIncorrect && walk(key)) continue;
+      if (key == kPrintKey) {
+        print_screen(sys_, std::time(nullptr));
+        continue;
+      }
       error_tone();
     }
   }

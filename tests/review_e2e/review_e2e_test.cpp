@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -240,6 +241,50 @@ TEST(ReviewEndToEnd, WalkThroughTheMissedAndSkippedQuestionsWithoutColour) {
   t.type("y");
   ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
   expect_read_only_and_ended(t, work.path(), t6a, t6b);
+}
+
+// Ctrl-P, as the terminal sends it, on the summary of REVIEW62: the screen
+// saved as text in the working folder, row 25 naming the file, the screen
+// above it unchanged; the answer files are only read.
+TEST(ReviewEndToEnd, CtrlPSavesTheScreenInTheWorkingFolder) {
+  testutil::TempDir work;
+  const std::string t6a = testutil::lines(test_two::k6A.question_count(), "-");
+  const std::string t6b = testutil::lines(test_two::k6B.question_count(), "P");
+  testutil::write_file(work / "T6A", t6a);
+  testutil::write_file(work / "T6B", t6b);
+  vt::Terminal t({(program_dir() / "REVIEW62").string()},
+                 vt::Options{.cwd = work.path(), .env = vt::standard_environment()});
+  ASSERT_TRUE(t.wait_for_text(4, 22, "REMEMBER: ")) << t.screen_text();
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(5, 22, "TOTAL    RIGHT    WRONG    SAT SCORE")) << t.screen_text();
+  t.settle();
+  std::vector<std::string> before;
+  for (int r = 1; r <= 24; ++r) before.push_back(t.row_text(r));
+  t.type("p", VTERM_MOD_CTRL);
+  ASSERT_TRUE(t.wait_for_contains("[Ctrl-P] Screen saved to SCREEN-")) << t.screen_text();
+  t.settle();
+  std::vector<std::filesystem::path> saved;
+  for (const auto& e : std::filesystem::directory_iterator(work.path()))
+    if (e.path().filename().string().starts_with("SCREEN-")) saved.push_back(e.path());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_NE(t.row_text(25).find(saved[0].filename().string() + " in the working folder"), std::string::npos)
+      << t.row_text(25);
+  const std::string text = testutil::read_file(saved[0]);
+  std::size_t from = 0;
+  for (int r = 1; r <= 24; ++r) {
+    EXPECT_EQ(t.row_text(r), before[static_cast<std::size_t>(r - 1)]) << "row " << r;
+    const std::size_t end = text.find('\n', from);
+    ASSERT_NE(end, std::string::npos) << "row " << r;
+    std::string shown = before[static_cast<std::size_t>(r - 1)];
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(text.substr(from, end - from), shown) << "row " << r;
+    from = end + 1;
+  }
+  EXPECT_EQ(testutil::read_file(work / "T6A"), t6a);
+  EXPECT_EQ(testutil::read_file(work / "T6B"), t6b);
+  t.signal(SIGTERM);
+  ASSERT_TRUE(t.wait_exit().has_value());
+  EXPECT_TRUE(vt::same_modes(t.modes_before(), t.modes_now())) << vt::describe_modes(t.modes_now());
 }
 
 }  // namespace

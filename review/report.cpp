@@ -1,0 +1,415 @@
+#include "review/report.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "exam/question_file.h"
+#include "review/analysis.h"
+#include "review/walk.h"
+#include "runtime/system.h"
+
+namespace review::report {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files are read through the System's file operations, as the analysis
+// programs read them, with nothing on a screen: no display, no keys.
+class NoDisplay final : public rt::Backend {
+ public:
+  void present(const rt::Screen&) override {}
+  std::string read_key() override { return {}; }
+  void wait_for_input(double) override {}
+  double monotonic_seconds() override { return 0; }
+  void sleep(double) override {}
+  double seconds_since_midnight() override { return 0; }
+  int terminate_requested() override { return 0; }
+  int start_program(std::string_view, const rt::Screen&) override { return 1; }
+  void shutdown() override {}
+  void ring_bell() override {}
+};
+class NoSound final : public rt::Speaker {
+ public:
+  void tone(double, double) override {}
+  void beep() override {}
+};
+
+struct Files {
+  NoDisplay display;
+  NoSound sound;
+  rt::System sys;
+  explicit Files(const fs::path& folder) : sys("trevanic report", display, sound, folder) {}
+};
+
+constexpr int kFile = 2;
+
+std::string failure(const fs::path& folder, int number, const std::string& file) {
+  const std::string what = number == rt::kFileNotFound   ? "is missing"
+                           : number == rt::kInputPastEnd ? "is damaged (it ends too soon)"
+                                                         : "cannot be read: " + std::string(rt::error_meaning(number));
+  return (folder / file).string() + " " + what;
+}
+
+const test_two::Pair& pair_of(std::string_view code) {
+  return code == test_two::k6A.code ? test_two::k6A : test_two::k6B;
+}
+
+// A text line as words: the files pad lines to the 40 columns of a piece,
+// which means nothing off the screen.
+std::string trim(std::string_view s) {
+  std::istringstream in{std::string(s)};
+  std::string word, out;
+  while (in >> word) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+// 1-5 for a one-letter answer A-E, else 0.
+int choice_of(std::string_view answer) {
+  return answer.size() == 1 && answer[0] >= 'A' && answer[0] <= 'E' ? answer[0] - 'A' + 1 : 0;
+}
+
+const PairAnswers* find_pair(const std::vector<PairAnswers>& pairs, std::string_view code) {
+  for (const PairAnswers& p : pairs)
+    if (p.code == code) return &p;
+  return nullptr;
+}
+
+// The subject's answers in analysis order, as the analysis reads them; a pair
+// without records gives "-" for its questions.
+std::vector<std::string> subject_answers(const Subject& s, const std::vector<PairAnswers>& pairs) {
+  std::vector<std::string> out;
+  for (const Section& sec : s.sections) {
+    const PairAnswers* p = find_pair(pairs, sec.pair_code);
+    for (int n = 0; n < sec.count; ++n) {
+      const auto at = static_cast<std::size_t>(sec.skip + n);
+      out.push_back(p && at < p->records.size() ? p->records[at] : "-");
+    }
+  }
+  return out;
+}
+
+bool pair_answered(const std::vector<PairAnswers>& pairs, std::string_view code) {
+  const PairAnswers* p = find_pair(pairs, code);
+  return p && p->answered();
+}
+
+// Words of text on lines of at most width columns.
+std::vector<std::string> wrap(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::istringstream in{std::string(text)};
+  std::string word, line;
+  while (in >> word) {
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string pad(std::string_view s, std::size_t width) {
+  std::string out(s);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+std::string right(int v, std::size_t width) {
+  const std::string s = std::to_string(v);
+  return std::string(width > s.size() ? width - s.size() : 0, ' ') + s;
+}
+
+std::string section_list(const SubjectReport& s) {
+  std::string out;
+  for (int n : s.unanswered_sections) out += (out.empty() ? "" : " and ") + std::to_string(n);
+  return out;
+}
+
+}  // namespace
+
+bool PairAnswers::answered() const {
+  return std::any_of(records.begin(), records.end(), [](const std::string& r) { return r != "-"; });
+}
+
+PairAnswers read_pair(const fs::path& folder, std::string_view code) {
+  Files f(folder);
+  PairAnswers out{std::string(code), {}};
+  const std::string name = "T" + std::string(code);
+  try {
+    f.sys.open(kFile, name, rt::FileMode::kInput);
+    if (!f.sys.at_end(kFile))
+      for (int q = 1; q <= pair_of(code).question_count(); ++q) out.records.push_back(f.sys.read_field(kFile));
+    f.sys.close(kFile);
+  } catch (const rt::FatalError& e) {
+    throw ReportError(failure(folder, e.error.number, e.error.file));
+  }
+  return out;
+}
+
+std::vector<PairAnswers> read_answers(const fs::path& folder) {
+  std::vector<PairAnswers> out;
+  for (const test_two::Pair& p : test_two::kPairs) out.push_back(read_pair(folder, p.code));
+  return out;
+}
+
+std::string_view outcome_word(Mark mark) {
+  switch (mark) {
+    case Mark::kRight:
+      return "right";
+    case Mark::kWrong:
+      return "wrong";
+    case Mark::kSkipped:
+      break;
+  }
+  return "omitted";
+}
+
+std::array<int, 2> scaled_scores(const std::vector<PairAnswers>& pairs) {
+  std::array<int, 2> out{};
+  const Subject* subjects[] = {&verbal(), &math()};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Subject& s = *subjects[i];
+    bool any = false;
+    for (const Section& sec : s.sections) any = any || pair_answered(pairs, sec.pair_code);
+    out[i] = any ? score_answers(s, subject_answers(s, pairs)).scaled : 0;
+  }
+  return out;
+}
+
+Report build(const fs::path& folder, const std::vector<PairAnswers>& pairs, bool with_texts) {
+  Report r;
+  r.heading = "The answers now stored";
+  r.pairs = pairs;
+  const Subject* subjects[] = {&verbal(), &math()};
+  Files f(folder);
+  QuestionTexts texts;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Subject& s = *subjects[i];
+    SubjectReport& out = r.subjects[i];
+    out.name = i == 0 ? "Verbal" : "Math";
+    out.questions = s.questions;
+    const std::vector<std::string> answers = subject_answers(s, pairs);
+    out.tally = score_answers(s, answers);
+    for (const Section& sec : s.sections) {
+      if (pair_answered(pairs, sec.pair_code))
+        out.answered = true;
+      else
+        out.unanswered_sections.push_back(sec.number);
+    }
+    const AreaValues priority = rank_areas(s, out.tally.area_total, out.tally.area_right);
+    for (int k = 1; k <= s.areas; ++k) {
+      const auto a = static_cast<std::size_t>(k);
+      out.areas.push_back({s.area_names[a - 1], priority[a], out.tally.area_total[a], out.tally.area_right[a]});
+    }
+    for (int j = 1; j <= s.questions; ++j) {
+      const Place at = place_of(s, j);
+      Question q;
+      q.pair = std::string(at.pair_code);
+      q.section = at.section;
+      q.number = at.in_section;
+      q.analysis = j;
+      q.area = s.area_names[static_cast<std::size_t>(area_code(s.codes, j) - 1)];
+      q.answer = answers[static_cast<std::size_t>(j - 1)];
+      q.key = std::string(key_letter(s, j));
+      q.mark = classify(q.answer, q.key);
+      if (q.mark == Mark::kWrong && with_texts) {
+        const QuestionTexts::Group& g = texts.group(f.sys, at.pair_code, (at.pair_wide - 1) / test_two::kGroupSize);
+        if (g.error != 0) throw ReportError(failure(folder, g.error, g.file));
+        const auto pos = static_cast<std::size_t>((at.pair_wide - 1) % test_two::kGroupSize + 1);
+        const auto line = [&](int k) { return trim(g.lines[static_cast<std::size_t>(k)][pos]); };
+        if (at.verbal) {
+          if (const int yours = choice_of(q.answer); yours != 0)
+            q.explanation.push_back("Why " + q.answer + " is wrong: " + line(yours + 7));
+          q.explanation.push_back("Why " + q.key + " is right: " + line(choice_of(q.key) + 7));
+        } else {
+          q.explanation.push_back("Solution: " + trim(line(8) + " " + line(9)));
+        }
+      }
+      out.items.push_back(std::move(q));
+    }
+  }
+  return r;
+}
+
+std::string as_text(const Report& r) {
+  std::ostringstream o;
+  o << "Test Two score report\n" << r.heading << "\n";
+  for (const PairAnswers& p : r.pairs)
+    if (!p.answered()) o << "Pair " << p.code << ": no answers yet.\n";
+  for (const SubjectReport& s : r.subjects) {
+    o << "\n" << s.name << "\n" << std::string(s.name.size(), '=') << "\n";
+    if (!s.answered) {
+      o << "No answers yet, so no score.\n";
+      continue;
+    }
+    if (!s.unanswered_sections.empty()) o << "Section " << section_list(s) << " has no answers yet.\n";
+    o << "Total " << s.questions << "   Right " << s.tally.right << "   Wrong " << s.tally.wrong << "   Omitted "
+      << s.omitted() << "   SAT score " << s.tally.scaled << "\n\n";
+    o << pad("Skill area", 30) << "Priority  Total  Right\n";
+    for (const Area& a : s.areas)
+      o << pad(a.name, 30) << right(a.priority, 8) << right(a.total, 7) << right(a.right, 7) << "\n";
+    o << "\nQuestions answered incorrectly\n";
+    bool any = false;
+    for (const Question& q : s.items) {
+      if (q.mark != Mark::kWrong) continue;
+      any = true;
+      o << "\nSection " << q.section << ", question " << q.number << " (" << q.area << "): your answer " << q.answer
+        << ", the key " << q.key << "\n";
+      for (const std::string& e : q.explanation)
+        for (const std::string& l : wrap(e, 74)) o << "    " << l << "\n";
+    }
+    if (!any) o << "None.\n";
+  }
+  return o.str();
+}
+
+std::string html_escape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The skill areas as bars: the questions of each area in grey, those right
+// over them in blue.
+std::string area_chart(const SubjectReport& s) {
+  const int bar_width = 360, row = 22, label = 200;
+  int most = 1;
+  for (const Area& a : s.areas) most = std::max(most, a.total);
+  const int height = row * static_cast<int>(s.areas.size()) + 10;
+  std::ostringstream o;
+  o << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << label + bar_width + 60 << "\" height=\"" << height
+    << "\" role=\"img\" aria-label=\"" << s.name << " skill areas: questions and right answers\">\n";
+  int y = 5;
+  for (const Area& a : s.areas) {
+    const int total = a.total * bar_width / most, got = a.right * bar_width / most;
+    o << "<text x=\"0\" y=\"" << y + 15 << "\" font-size=\"13\">" << html_escape(a.name) << "</text>"
+      << "<rect x=\"" << label << "\" y=\"" << y + 3 << "\" width=\"" << total
+      << "\" height=\"16\" fill=\"#ccc\"/><rect x=\"" << label << "\" y=\"" << y + 3 << "\" width=\"" << got
+      << "\" height=\"16\" fill=\"#2a6fb0\"/><text x=\"" << label + total + 6 << "\" y=\"" << y + 15
+      << "\" font-size=\"12\">" << a.right << "/" << a.total << "</text>\n";
+    y += row;
+  }
+  o << "</svg>\n";
+  return o.str();
+}
+
+}  // namespace
+
+std::string as_html(const Report& r) {
+  std::ostringstream o;
+  o << "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
+       "<title>Test Two score report</title>\n<style>\nbody{font-family:sans-serif;max-width:50em;margin:1em auto}\n"
+       "table{border-collapse:collapse}td,th{border:1px solid #999;padding:2px 8px}td.n{text-align:right}\n"
+       "section{page-break-inside:avoid}@media print{body{margin:0}}\n</style>\n</head>\n<body>\n"
+       "<h1>Test Two score report</h1>\n<p>"
+    << html_escape(r.heading) << "</p>\n";
+  for (const PairAnswers& p : r.pairs)
+    if (!p.answered()) o << "<p>Pair " << html_escape(p.code) << ": no answers yet.</p>\n";
+  for (const SubjectReport& s : r.subjects) {
+    o << "<section>\n<h2>" << s.name << "</h2>\n";
+    if (!s.answered) {
+      o << "<p>No answers yet, so no score.</p>\n</section>\n";
+      continue;
+    }
+    if (!s.unanswered_sections.empty()) o << "<p>Section " << section_list(s) << " has no answers yet.</p>\n";
+    o << "<table><tr><th>Total</th><th>Right</th><th>Wrong</th><th>Omitted</th><th>SAT score</th></tr>\n<tr><td "
+         "class=\"n\">"
+      << s.questions << "</td><td class=\"n\">" << s.tally.right << "</td><td class=\"n\">" << s.tally.wrong
+      << "</td><td class=\"n\">" << s.omitted() << "</td><td class=\"n\">" << s.tally.scaled << "</td></tr></table>\n";
+    o << "<h3>Skill areas</h3>\n" << area_chart(s);
+    o << "<table><tr><th>Skill area</th><th>Priority</th><th>Total</th><th>Right</th></tr>\n";
+    for (const Area& a : s.areas)
+      o << "<tr><td>" << html_escape(a.name) << "</td><td class=\"n\">" << a.priority << "</td><td class=\"n\">"
+        << a.total << "</td><td class=\"n\">" << a.right << "</td></tr>\n";
+    o << "</table>\n<h3>Questions answered incorrectly</h3>\n";
+    bool any = false;
+    for (const Question& q : s.items) {
+      if (q.mark != Mark::kWrong) continue;
+      if (!any) o << "<dl>\n";
+      any = true;
+      o << "<dt>Section " << q.section << ", question " << q.number << " (" << html_escape(q.area) << "): your answer "
+        << html_escape(q.answer) << ", the key " << q.key << "</dt>\n";
+      for (const std::string& e : q.explanation) o << "<dd>" << html_escape(e) << "</dd>\n";
+    }
+    o << (any ? "</dl>\n" : "<p>None.</p>\n") << "</section>\n";
+  }
+  o << "</body>\n</html>\n";
+  return o.str();
+}
+
+std::string csv_field(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string as_csv(const Report& r) {
+  std::string out = "pair,section,question,subject,area,answer,key,outcome\r\n";
+  for (const SubjectReport& s : r.subjects)
+    for (const Question& q : s.items)
+      out += csv_field(q.pair) + "," + std::to_string(q.section) + "," + std::to_string(q.number) + "," +
+             csv_field(s.name) + "," + csv_field(q.area) + "," + csv_field(q.answer) + "," + csv_field(q.key) + "," +
+             std::string(outcome_word(q.mark)) + "\r\n";
+  return out;
+}
+
+std::string as_json(const Report& r) {
+  using json = nlohmann::ordered_json;
+  json doc;
+  doc["report"] = r.heading;
+  doc["pairs"] = json::array();
+  for (const PairAnswers& p : r.pairs) doc["pairs"].push_back({{"pair", p.code}, {"answered", p.answered()}});
+  doc["subjects"] = json::array();
+  doc["questions"] = json::array();
+  for (const SubjectReport& s : r.subjects) {
+    json subj = {{"subject", s.name}, {"answered", s.answered}, {"total", s.questions}};
+    if (s.answered) {
+      subj["right"] = s.tally.right;
+      subj["wrong"] = s.tally.wrong;
+      subj["omitted"] = s.omitted();
+      subj["scaled"] = s.tally.scaled;
+    } else {
+      subj["scaled"] = nullptr;
+    }
+    subj["areas"] = json::array();
+    for (const Area& a : s.areas)
+      subj["areas"].push_back({{"area", a.name}, {"priority", a.priority}, {"total", a.total}, {"right", a.right}});
+    doc["subjects"].push_back(subj);
+    for (const Question& q : s.items) {
+      json item = {{"pair", q.pair}, {"section", q.section}, {"question", q.number}, {"subject", s.name},
+                   {"area", q.area}, {"answer", q.answer},   {"key", q.key},         {"outcome", outcome_word(q.mark)}};
+      if (!q.explanation.empty()) item["explanation"] = q.explanation;
+      doc["questions"].push_back(item);
+    }
+  }
+  // Records that are not UTF-8 (a damaged file) come out replaced, never as
+  // invalid JSON.
+  return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace review::report

@@ -1,0 +1,96 @@
+// The score report outside the analysis programs: what REVIEW61 and
+// REVIEW62 show for the answers stored in a working folder, scored by the
+// same functions (scoring.h), with the questions answered incorrectly and
+// their explanations, written as plain text, HTML, CSV or JSON.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "review/scoring.h"
+#include "review/subject.h"
+
+namespace review::report {
+
+// A file that is missing or damaged: one line that names it.
+struct ReportError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One pair's answer file: its records in pair-wide order. Empty when the
+// file holds nothing (the test module reads such a file as not answered).
+struct PairAnswers {
+  std::string code;
+  std::vector<std::string> records;
+  // Any record other than "-" (a pass counts: the student saw the question).
+  [[nodiscard]] bool answered() const;
+};
+
+// Reads "T" + code from folder; a missing or short file is a ReportError.
+PairAnswers read_pair(const std::filesystem::path& folder, std::string_view code);
+// Both pairs, 6A then 6B.
+std::vector<PairAnswers> read_answers(const std::filesystem::path& folder);
+
+std::string_view outcome_word(Mark mark);  // "right", "wrong", "omitted"
+
+struct Question {
+  std::string pair;
+  int section = 0;        // as printed
+  int number = 0;         // in its section, as the student sees it
+  int analysis = 0;       // analysis number 1..N in its subject
+  std::string_view area;  // the skill area's name
+  std::string answer;     // the record as stored
+  std::string key;
+  Mark mark = Mark::kSkipped;
+  // For a question answered incorrectly: the explanation or solution lines
+  // the walk shows, labelled.
+  std::vector<std::string> explanation;
+};
+
+struct Area {
+  std::string_view name;
+  int priority = 0;
+  int total = 0;
+  int right = 0;
+};
+
+struct SubjectReport {
+  std::string_view name;  // "Verbal", "Math"
+  bool answered = false;  // any of its sections' pairs has answers
+  int questions = 0;
+  Tally tally;                           // as the summary screen computes it
+  std::vector<Area> areas;               // in area order
+  std::vector<Question> items;           // in analysis order
+  std::vector<int> unanswered_sections;  // sections whose pair has no answers
+  [[nodiscard]] int omitted() const { return questions - tally.right - tally.wrong; }
+};
+
+struct Report {
+  std::string heading;  // what the report is of: the stored answers, an attempt
+  std::vector<PairAnswers> pairs;
+  std::array<SubjectReport, 2> subjects;  // verbal, math
+};
+
+// Scores the answers; reads the question files of folder for the
+// explanations when with_texts (a missing question file is a ReportError).
+Report build(const std::filesystem::path& folder, const std::vector<PairAnswers>& pairs, bool with_texts = true);
+
+// The two subjects' scaled scores as the analysis would show them for these
+// answers (0 for a subject without answers).
+std::array<int, 2> scaled_scores(const std::vector<PairAnswers>& pairs);
+
+std::string as_text(const Report& r);
+std::string as_html(const Report& r);
+std::string as_csv(const Report& r);
+std::string as_json(const Report& r);
+
+// RFC 4180: a field with a comma, quote or line end in quotes, quotes doubled.
+std::string csv_field(std::string_view text);
+std::string html_escape(std::string_view text);
+
+}  // namespace review::report

@@ -1,0 +1,162 @@
+// The history of attempts: kept by the test module before a run first
+// changes its answers or erases them, scored as the report scores them,
+// and read back whole after a crash in the middle of an append.
+#include "exam/history.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exam/fixture.h"
+#include "exam/module.h"
+#include "exam/pair_data.h"
+#include "facts/test_two.h"
+#include "review/report.h"
+#include "support/testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace rp = review::report;
+using exam::history::Attempt;
+using Records = std::vector<std::string>;
+using examtest::ExamRun;
+
+std::string join(const Records& r) {
+  std::string out;
+  for (const auto& line : r) out += line + "\r\n";
+  return out;
+}
+
+// Pair 6A answered with one letter throughout.
+Records all_of(std::string letter) { return Records(80, letter); }
+
+// The section counts and both scores of an attempt, as the report gives
+// them for the same answers (its scores are those of the analysis screens).
+void expect_scored_as_the_report(const Attempt& a, const std::string& what) {
+  std::vector<rp::PairAnswers> pairs = {{a.pair, a.answers}, {a.other_pair, a.other_answers}};
+  if (pairs[0].code != "6A") std::swap(pairs[0], pairs[1]);
+  testutil::TempDir none;
+  const rp::Report r = rp::build(none.path(), pairs, /*with_texts=*/false);
+  EXPECT_EQ(a.scaled[0], r.subjects[0].tally.scaled) << what;
+  EXPECT_EQ(a.scaled[1], r.subjects[1].tally.scaled) << what;
+  for (const exam::history::SectionCount& c : a.sections) {
+    int right = 0, wrong = 0, omitted = 0;
+    for (const rp::SubjectReport& s : r.subjects)
+      for (const rp::Question& q : s.items)
+        if (q.pair == a.pair && q.section == c.section)
+          (q.mark == review::Mark::kRight ? right : q.mark == review::Mark::kWrong ? wrong : omitted)++;
+    EXPECT_EQ(c.right, right) << what << ", section " << c.section;
+    EXPECT_EQ(c.wrong, wrong) << what << ", section " << c.section;
+    EXPECT_EQ(c.omitted, omitted) << what << ", section " << c.section;
+  }
+}
+
+TEST(History, TheFirstLearningModeAnswerKeepsTheTestingModeResultFirst) {
+  const Records before = all_of("B");
+  ExamRun run(exam::pair_6a(), join(before));
+  testutil::write_file(run.path("T6B"), testutil::lines(65, "C"));
+  run.learning();
+  run.h().keys("C");
+  run.run();
+  const std::vector<Attempt> all = exam::history::read(run.path("").parent_path());
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].pair, "6A");
+  EXPECT_EQ(all[0].answers, before);
+  EXPECT_EQ(all[0].other_pair, "6B");
+  EXPECT_EQ(all[0].other_answers, Records(65, "C"));
+  EXPECT_EQ(all[0].time.size(), 19u);
+  expect_scored_as_the_report(all[0], "learning run");
+}
+
+TEST(History, OneAttemptARunHoweverManyKeysItRecords) {
+  ExamRun run(exam::pair_6a(), join(all_of("D")));
+  run.testing();
+  run.h().keys("CDE");  // an answer, then changed twice in the after-answer wait
+  run.run();
+  EXPECT_EQ(exam::history::read(run.path("").parent_path()).size(), 1u);
+}
+
+TEST(History, AnEraseKeepsTheAnswersItThrowsAway) {
+  Records before = all_of("-");
+  for (int q = 1; q <= 40; ++q) before[static_cast<std::size_t>(q - 1)] = std::string(1, test_two::k6A.key_letter(q));
+  before[50] = "P";
+  ExamRun run(exam::pair_6a(), join(before));
+  run.h().keys("by");  // Erase existing answers, and yes to the question
+  run.run();
+  EXPECT_EQ(run.answers(), all_of("-"));
+  const std::vector<Attempt> all = exam::history::read(run.path("").parent_path());
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].answers, before);
+  EXPECT_EQ(all[0].sections[0].right, 40);
+  EXPECT_EQ(all[0].sections[0].omitted, 5);
+  EXPECT_EQ(all[0].sections[1].omitted, 35);
+  expect_scored_as_the_report(all[0], "erase");
+}
+
+TEST(History, NothingIsKeptOfAPairAllUnanswered) {
+  ExamRun run(exam::pair_6a());
+  run.testing();
+  run.h().keys("C");
+  run.run();
+  EXPECT_FALSE(fs::exists(run.path(std::string(exam::history::kFileName))));
+}
+
+TEST(History, SeveralAttemptsInOrderAndTheSameAnswersOnlyOnce) {
+  testutil::TempDir dir;
+  testutil::write_file(dir / "T6B", testutil::lines(65, "-"));
+  const std::vector<Records> attempts = {all_of("A"), all_of("B"), all_of("B"), all_of("C")};
+  for (const Records& a : attempts) {
+    Records loaded = a;
+    loaded.insert(loaded.begin(), std::string());  // pair-wide numbers from 1
+    exam::history::keep(dir.path(), "6A", loaded);
+  }
+  const std::vector<Attempt> all = exam::history::read(dir.path());
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].answers, all_of("A"));
+  EXPECT_EQ(all[1].answers, all_of("B"));
+  EXPECT_EQ(all[2].answers, all_of("C"));
+  for (const Attempt& a : all) expect_scored_as_the_report(a, a.answers[0]);
+}
+
+TEST(History, ACrashInTheMiddleOfAnAppendLosesOnlyThatLine) {
+  testutil::TempDir dir;
+  testutil::write_file(dir / "T6B", testutil::lines(65, "-"));
+  Records loaded = all_of("A");
+  loaded.insert(loaded.begin(), std::string());
+  exam::history::keep(dir.path(), "6A", loaded);
+  const std::string whole = testutil::read_file(dir / std::string(exam::history::kFileName));
+  // A second line cut off half-way, as a crash during its write leaves it.
+  const std::string cut = whole.substr(0, whole.size() / 2);
+  testutil::write_file(dir / std::string(exam::history::kFileName), whole + cut);
+  ASSERT_EQ(exam::history::read(dir.path()).size(), 1u);
+
+  loaded = all_of("E");
+  loaded.insert(loaded.begin(), std::string());
+  exam::history::keep(dir.path(), "6A", loaded);
+  const std::vector<Attempt> all = exam::history::read(dir.path());
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].answers, all_of("E"));
+  EXPECT_EQ(testutil::read_file(dir / std::string(exam::history::kFileName)).find(whole + cut + "\n"), 0u);
+}
+
+TEST(History, LinesThatAreNotWholeAttemptsAreSkipped) {
+  Attempt a;
+  a.time = "2026-12-24 09:35:12";
+  a.pair = "6B";
+  a.answers = Records(65, "A");
+  a.other_pair = "6A";
+  a.other_answers = Records(80, "-");
+  const std::string line = exam::history::line_of(a);
+  ASSERT_TRUE(exam::history::parse(line));
+  EXPECT_EQ(exam::history::parse(line)->answers, a.answers);
+  for (const std::string& bad :
+       {std::string(), line.substr(0, line.size() - 1), std::string("{}"), std::string("not json"), line.substr(0, 40)})
+    EXPECT_FALSE(exam::history::parse(bad)) << bad;
+  Attempt short_one = a;
+  short_one.answers.pop_back();
+  EXPECT_FALSE(exam::history::parse(exam::history::line_of(short_one)));
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""trevanic report through real parsers: CSV (RFC 4180), JSON and the HTML
+page read as XML; the exit status and the one line for a bad file."""
+import csv
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+TREVANIC, DATA = sys.argv[1], sys.argv[2]
+KEY_6A = "ADBECACABBCCEAECACCCAADCEBDAEDADDDCBCCEBBAADECBBBEDBBADCDBDCCCCCBDCCACCCBCECADAD"
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def folder(t6a, t6b):
+    d = tempfile.mkdtemp(prefix="trevanic-report-")
+    for name in os.listdir(DATA):
+        shutil.copy(os.path.join(DATA, name), d)
+    with open(os.path.join(d, "T6A"), "w", newline="") as f:
+        f.write("".join(r + "\r\n" for r in t6a))
+    with open(os.path.join(d, "T6B"), "w", newline="") as f:
+        f.write("".join(r + "\r\n" for r in t6b))
+    return d
+
+
+def report(d, *args):
+    return subprocess.run([TREVANIC, "--dir", d, "report", *args], capture_output=True)
+
+
+mixed = [("B" if c != "B" else "C") if i % 3 == 1 else c for i, c in enumerate(KEY_6A)]
+mixed[4] = "P"
+d = folder(mixed, ["-"] * 65)
+try:
+    out = report(d, "--format=csv")
+    check(out.returncode == 0, "csv: exit 0")
+    rows = list(csv.reader(io.StringIO(out.stdout.decode(), newline="")))
+    check(rows[0] == ["pair", "section", "question", "subject", "area", "answer", "key", "outcome"], "csv: header")
+    check(len(rows) == 1 + 145, "csv: one record per question")
+    check(all(len(r) == 8 for r in rows), "csv: eight fields each")
+    wrong = [r for r in rows[1:] if r[0] == "6A" and r[6 - 1] != r[6] and r[5] not in ("-", "P")]
+    check(all(r[7] == "wrong" for r in wrong) and wrong, "csv: wrong answers marked")
+    check(any(r[5] == "P" and r[7] == "omitted" for r in rows), "csv: a pass is omitted")
+
+    out = report(d, "--format=json")
+    check(out.returncode == 0, "json: exit 0")
+    doc = json.loads(out.stdout)
+    check(len(doc["questions"]) == 145, "json: one record per question")
+    csv_records = [dict(zip(rows[0], r)) for r in rows[1:]]
+    for q, c in zip(doc["questions"], csv_records):
+        same = all(str(q[k]) == c[k] for k in rows[0])
+        if not same:
+            check(False, "json and csv agree: %r %r" % (q, c))
+            break
+    verbal = doc["subjects"][0]
+    check(verbal["right"] + verbal["wrong"] + verbal["omitted"] == verbal["total"], "json: counts add up")
+    check(doc["subjects"][1]["scaled"] is not None, "json: math has a score")
+
+    out_file = os.path.join(d, "report.html")
+    out = report(d, "--format=html", "-o", out_file)
+    check(out.returncode == 0 and out.stdout == b"", "html: -o writes the file, not stdout")
+    page = open(out_file, "rb").read()
+    root = ET.fromstring(page)  # well-formed, or this raises
+    ns = "{http://www.w3.org/1999/xhtml}"
+    check(root.findall(".//%sscript" % ns) == [], "html: no scripts")
+    svgs = root.findall(".//{http://www.w3.org/2000/svg}svg")
+    check(len(svgs) == 2, "html: a chart per subject")
+    check(b"http://" not in page.replace(b"http://www.w3.org/", b""), "html: nothing from the network")
+
+    text = report(d).stdout.decode()
+    check(all(len(l) <= 80 for l in text.splitlines()), "text: within 80 columns")
+    check("Pair 6B: no answers yet." in text, "text: the pair without answers says so")
+finally:
+    shutil.rmtree(d)
+
+# A missing and a damaged answer file: non-zero, one line on stderr.
+for what, t6b, remove in (("missing T6A", ["-"] * 65, "T6A"), ("short T6B", ["-"] * 10, None)):
+    d = folder(list(KEY_6A), t6b)
+    try:
+        if remove:
+            os.remove(os.path.join(d, remove))
+        out = report(d, "--format=json")
+        err = out.stderr.decode()
+        check(out.returncode != 0, what + ": non-zero exit")
+        check(out.stdout == b"", what + ": nothing on stdout")
+        check(err.count("\n") == 1 and err.startswith("trevanic report: "), what + ": one line: " + err)
+    finally:
+        shutil.rmtree(d)
+
+# The history: attempts kept by the test module (written here in its line
+# format), one damaged last line; --history in each format, --attempt N.
+d = folder(list(KEY_6A), ["-"] * 65)
+try:
+    def attempt(letter, verbal, math):
+        return json.dumps({"time": "2026-12-2%d 10:00:00" % len(letter), "pair": "6A", "answers": [letter] * 80,
+                           "sections": [{"section": 1, "right": 0, "wrong": 0, "omitted": 45},
+                                        {"section": 2, "right": 0, "wrong": 0, "omitted": 35}],
+                           "verbal": verbal, "math": math, "other_pair": "6B", "other_answers": ["-"] * 65})
+    with open(os.path.join(d, "HISTORY"), "w") as f:
+        f.write(attempt("P", 200, 260) + "\n" + attempt("B", 300, 330) + "\n" + attempt("C", 1, 1)[:70])
+    out = report(d, "--history", "--format=csv")
+    check(out.returncode == 0, "history: exit 0")
+    rows = list(csv.reader(io.StringIO(out.stdout.decode(), newline="")))
+    check([r[0] for r in rows[1:]] == ["1", "2", "now"], "history: two attempts and now: %r" % rows)
+    check(rows[1][11:13] == ["200", "260"], "history: the scores as kept")
+    doc = json.loads(report(d, "--history", "--format=json").stdout)
+    check([a["attempt"] for a in doc] == ["1", "2", "now"], "history json")
+    page = report(d, "--history", "--format=html").stdout
+    root = ET.fromstring(page)
+    check(len(root.findall(".//{http://www.w3.org/2000/svg}polyline")) == 2, "history: a line per subject")
+    text = report(d, "--history").stdout.decode()
+    check(all(len(l) <= 80 for l in text.splitlines()), "history text within 80 columns")
+    one = json.loads(report(d, "--attempt", "2", "--format=json").stdout)
+    check(all(q["answer"] == "B" for q in one["questions"] if q["pair"] == "6A"), "attempt 2: its answers")
+    check(one["report"].startswith("Attempt 2 of pair 6A"), "attempt 2: named")
+    out = report(d, "--attempt", "3")
+    check(out.returncode != 0 and out.stderr.decode().count("\n") == 1, "attempt 3 is the damaged line: one error")
+finally:
+    shutil.rmtree(d)
+
+# The class view: a row per student and subject, read only.
+a, b = folder(list(KEY_6A), ["-"] * 65), folder(["-"] * 80, ["-"] * 65)
+try:
+    before = sorted(os.listdir(a))
+    out = subprocess.run([TREVANIC, "report", "--format=csv", a, b], capture_output=True)
+    check(out.returncode == 0, "class: exit 0")
+    rows = list(csv.reader(io.StringIO(out.stdout.decode(), newline="")))
+    check(rows[0] == ["student", "subject", "right", "wrong", "omitted", "scaled", "missed_most"], "class header")
+    check([(r[0], r[1]) for r in rows[1:]] == [(os.path.basename(a), "Verbal"), (os.path.basename(a), "Math"),
+                                              (os.path.basename(b), "Verbal"), (os.path.basename(b), "Math")],
+          "class: a row per student and subject")
+    check(rows[1][2:6] == ["45", "0", "40", "510"] and rows[3][5] == "", "class: latest scores, none unanswered")
+    check(sorted(os.listdir(a)) == before, "class: only reads")
+    out = subprocess.run([TREVANIC, "report", a], capture_output=True)
+    check(out.returncode == 2, "class view without --format=csv refused")
+finally:
+    shutil.rmtree(a)
+    shutil.rmtree(b)
+
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)
