@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     return fail("cannot enter the folder " + folder.string() + ": " + std::strerror(errno));
   // The first program takes the screen from the shell, whatever a program
   // that started us may have said.
-  rt::handover::release_screen();
+  rt::handover::start_afresh();
   fs::path greet = programs / "GREET6";
   char name[] = "GREET6";
   char* args[] = {name, nullptr};
