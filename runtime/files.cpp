@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "folder_lock.h"
+
 namespace rt {
 
 namespace {
@@ -40,19 +42,22 @@ FileTable::~FileTable() {
 }
 
 // A save killed before its rename leaves its temporary file behind. The
-// next read of the same file (the next start's load) removes it: nobody
-// else writes these files, and one program runs at a time.
+// next read of the same file (the next start's load) removes it, under the
+// folder's lock only: a temporary file in a folder where another chain
+// runs may be that chain's save under way.
 void FileTable::remove_stale_temps(const std::string& name) {
-  const std::string prefix = "." + name + ".";
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-    std::string file = entry.path().filename().string();
-    if (file.size() != prefix.size() + 6 || file.compare(0, prefix.size(), prefix) != 0) continue;
-    bool random_part = std::all_of(file.begin() + static_cast<long>(prefix.size()), file.end(),
-                                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-    std::error_code kind_ec;
-    if (random_part && entry.is_regular_file(kind_ec)) ::unlink(entry.path().c_str());
-  }
+  folder_lock::when_alone(folder_, [&] {
+    const std::string prefix = "." + name + ".";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+      std::string file = entry.path().filename().string();
+      if (file.size() != prefix.size() + 6 || file.compare(0, prefix.size(), prefix) != 0) continue;
+      bool random_part = std::all_of(file.begin() + static_cast<long>(prefix.size()), file.end(),
+                                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+      std::error_code kind_ec;
+      if (random_part && entry.is_regular_file(kind_ec)) ::unlink(entry.path().c_str());
+    }
+  });
 }
 
 void FileTable::open(int number, std::string_view name, FileMode mode) {

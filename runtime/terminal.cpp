@@ -31,6 +31,7 @@
 
 #include "backend.h"
 #include "errors.h"
+#include "folder_lock.h"
 #include "handover.h"
 #include "keydecoder.h"
 #include "screen.h"
@@ -523,6 +524,13 @@ int run_in_terminal(const char* name, int argc, char** argv, const std::function
   std::setlocale(LC_ALL, "");
   // Numbers are printed and read the PC's way in every locale.
   std::setlocale(LC_NUMERIC, "C");
+
+  // One chain per working folder: a second start there touches nothing,
+  // not even the terminal.
+  if (folder_lock::Taken lock = folder_lock::take("."); lock.kind == folder_lock::Taken::kRunning) {
+    std::fprintf(stderr, "%s: %s.\n", name, folder_lock::running_message(lock.holder).c_str());
+    return 1;
+  }
 
   Terminal terminal(name);
   std::string why;
