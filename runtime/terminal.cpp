@@ -525,11 +525,13 @@ int run_in_terminal(const char* name, int argc, char** argv, const std::function
   // Numbers are printed and read the PC's way in every locale.
   std::setlocale(LC_NUMERIC, "C");
 
-  // One chain per working folder: a second start there touches nothing,
-  // not even the terminal.
-  if (folder_lock::Taken lock = folder_lock::take("."); lock.kind == folder_lock::Taken::kRunning) {
-    std::fprintf(stderr, "%s: %s.\n", name, folder_lock::running_message(lock.holder).c_str());
-    return 1;
+  // One chain of the system's programs per working folder: a second start
+  // there touches nothing, not even the terminal.
+  if (handover::is_system_program(name)) {
+    if (folder_lock::Taken lock = folder_lock::take("."); lock.kind == folder_lock::Taken::kRunning) {
+      std::fprintf(stderr, "%s: %s.\n", name, folder_lock::running_message(lock.holder).c_str());
+      return 1;
+    }
   }
 
   Terminal terminal(name);
