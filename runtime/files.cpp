@@ -71,10 +71,10 @@ FileTable::~FileTable() {
 // folder's lock only: a temporary file in a folder where another chain
 // runs may be that chain's save under way.
 void FileTable::remove_stale_temps(const std::string& name) {
-  folder_lock::when_alone(folder_, [&] {
-    const std::string prefix = "." + name + ".";
+  auto remove_in = [](const std::filesystem::path& folder, const std::string& file_name) {
+    const std::string prefix = "." + file_name + ".";
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
       std::string file = entry.path().filename().string();
       if (file.size() != prefix.size() + 6 || file.compare(0, prefix.size(), prefix) != 0) continue;
       bool random_part = std::all_of(file.begin() + static_cast<long>(prefix.size()), file.end(),
@@ -82,6 +82,17 @@ void FileTable::remove_stale_temps(const std::string& name) {
       std::error_code kind_ec;
       if (random_part && entry.is_regular_file(kind_ec)) ::unlink(entry.path().c_str());
     }
+  };
+  folder_lock::when_alone(folder_, [&] {
+    remove_in(folder_, name);
+    // A save through a link leaves its temporary file beside the target.
+    std::filesystem::path target;
+    try {
+      target = save_target(folder_ / name, name);
+    } catch (const FileFailure&) {
+      return;  // the open that follows says what is wrong
+    }
+    if (target != folder_ / name) remove_in(target.parent_path(), target.filename().string());
   });
 }
 

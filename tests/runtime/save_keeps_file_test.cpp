@@ -111,6 +111,19 @@ TEST(SaveKeepsTheFile, ALinkIsFollowedAndItsTargetReplacedInItsOwnFolder) {
   EXPECT_EQ(read_file(other / "T6A"), "second\r\n");
 }
 
+TEST(SaveKeepsTheFile, WhatAKilledSaveLeftBesideALinksTargetGoesAtTheNextLoad) {
+  testutil::TempDir work, other;
+  write_file(other / "answers", "A\r\n");
+  write_file(other / ".answers.a1B2c3", "half a save");
+  write_file(other / ".other.a1B2c3", "not of this file");
+  fs::create_symlink(other / "answers", work / "T6A");
+  rt::FileTable files(work.path());
+  files.open(1, "T6A", FileMode::kInput);
+  EXPECT_EQ(files.read_line(1), "A");
+  EXPECT_FALSE(fs::exists(other / ".answers.a1B2c3"));
+  EXPECT_TRUE(fs::exists(other / ".other.a1B2c3"));
+}
+
 TEST(SaveKeepsTheFile, ALinkThatNeverEndsIsAnError) {
   testutil::TempDir dir;
   fs::create_symlink("B", dir / "A");
