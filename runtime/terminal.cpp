@@ -169,6 +169,7 @@ class Terminal final : public Backend {
   std::string name_;
   bool active_ = false;
   bool terminfo_loaded_ = false;
+  bool modes_handed_ = false;  // the terminal came in our modes
   std::optional<term::Writer> writer_;
   int wake_read_fd_ = -1;
   bool input_dead_ = false;
@@ -199,7 +200,7 @@ bool Terminal::open(std::string& why) {
   }
   // Started by the program before: the terminal is still in our modes, and
   // the shell's are the ones it handed over.
-  handover::take_shell_modes(g_shell_modes);
+  modes_handed_ = handover::take_shell_modes(g_shell_modes);
   std::error_code no_folder;
   programs_ = handover::program_folder(no_folder);
   started_ = steady_now();
@@ -509,7 +510,12 @@ void Terminal::shutdown() {
     write_all(writer_->leave());
     restore_shell_modes();
     g_screen_active = 0;
+  } else if (modes_handed_) {
+    // Handed over in our modes, and failed to take the terminal: the
+    // shell's modes still go back.
+    restore_shell_modes();
   }
+  modes_handed_ = false;
   if (terminfo_loaded_) {
     term::unload_terminfo();
     terminfo_loaded_ = false;
