@@ -29,10 +29,16 @@ std::map<std::string, std::string> snapshot(const WorkFolder& f) {
 
 bool main_menu_shown(const vt::Terminal& t) { return t.text_at(2, 28, 11) == " Main Menu "; }
 
-TEST(OneCopyPerFolder, ASecondStartIsRefusedAndTouchesNothing) {
+class OneCopyPerFolder : public testing::TestWithParam<bool> {};
+
+TEST_P(OneCopyPerFolder, ASecondStartIsRefusedAndTouchesNothing) {
   WorkFolder f;
-  // The first window: GREET6, then HUB6 in its place; the lock goes along.
-  vt::Terminal first({program("GREET6")}, vt::Options().in(f.path()));
+  // The first window: GREET6 (started by the launcher, or directly), then
+  // HUB6 in its place; the lock goes along.
+  const std::vector<std::string> first_start =
+      GetParam() ? std::vector<std::string>{program("trevanic"), "--dir", f.path().string()}
+                 : std::vector<std::string>{program("GREET6")};
+  vt::Terminal first(first_start, vt::Options().in(f.path()));
   ASSERT_TRUE(first.wait_for_text(4, 19, "TREVANIC SAT Practice Program")) << first.screen_text();
   first.key(VTERM_KEY_ENTER);
   ASSERT_TRUE(first.wait_for(main_menu_shown)) << first.screen_text();
@@ -76,7 +82,10 @@ TEST(OneCopyPerFolder, ASecondStartIsRefusedAndTouchesNothing) {
   ASSERT_TRUE(next.wait_exit());
 }
 
-TEST(OneCopyPerFolder, AKilledChainNeverBlocksTheNextStart) {
+INSTANTIATE_TEST_SUITE_P(FirstStart, OneCopyPerFolder, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "Launcher" : "Greet6"; });
+
+TEST(OneCopyAfterAKill, AKilledChainNeverBlocksTheNextStart) {
   WorkFolder f;
   {
     vt::Terminal killed({program("EXAM6A")}, vt::Options().in(f.path()));
