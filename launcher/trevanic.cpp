@@ -20,6 +20,7 @@
 
 #include "answer_check.h"
 #include "launcher/report.h"
+#include "runtime/folder_lock.h"
 #include "runtime/handover.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +110,16 @@ bool copy_new(const fs::path& from, const fs::path& to, std::string& error) {
   return true;
 }
 
+// One chain of programs per folder: the lock taken here is handed on to
+// GREET6 and the programs after it. Another chain in the folder: nothing
+// is touched.
+bool lock_folder(const fs::path& folder, std::string& error) {
+  rt::folder_lock::Taken lock = rt::folder_lock::take(folder);
+  if (lock.kind != rt::folder_lock::Taken::kRunning) return true;
+  error = rt::folder_lock::running_message(lock.holder) + ": " + folder.string();
+  return false;
+}
+
 // Where the seven programs lie: in their own folder when installed, off
 // the PATH, and beside the launcher in the build tree.
 // The installed folder is looked at first, so that programs left in bin/
@@ -174,6 +185,7 @@ int main(int argc, char** argv) {
     return fail("cannot make the folder " + folder.string() + ": " +
                 (ec ? reason(ec) : std::string("a file of that name is in the way")));
   }
+  if (!lock_folder(folder, error)) return fail(error);
   if (!writable(folder, error)) return fail("cannot write in the folder " + folder.string() + ": " + error);
 
   std::vector<fs::path> files;
@@ -194,7 +206,7 @@ int main(int argc, char** argv) {
     return fail("cannot enter the folder " + folder.string() + ": " + std::strerror(errno));
   // The first program takes the screen from the shell, whatever a program
   // that started us may have said.
-  rt::handover::release_screen();
+  rt::handover::start_afresh();
   fs::path greet = programs / "GREET6";
   char name[] = "GREET6";
   char* args[] = {name, nullptr};

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "folder_lock.h"
+
 namespace rt {
 
 namespace {
@@ -29,6 +31,31 @@ bool bare_name(std::string_view name) {
   return true;
 }
 
+// The file a save replaces: the named one, or, when that is a symbolic
+// link, the file at the end of its links (which need not exist yet).
+std::filesystem::path save_target(const std::filesystem::path& named, std::string_view name) {
+  std::filesystem::path at = named;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::error_code ec;
+    std::filesystem::path link = std::filesystem::read_symlink(at, ec);
+    if (ec) fail_errno(name, ec.value());
+    at = link.is_absolute() ? link : at.parent_path() / link;
+  }
+  fail_errno(name, ELOOP);
+}
+
+// The permission bits the saved file gets: the old file's, or for a new
+// file the usual ones under the user's umask.
+mode_t save_mode(const std::filesystem::path& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 0777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace
 
 FileTable::FileTable(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -40,19 +67,33 @@ FileTable::~FileTable() {
 }
 
 // A save killed before its rename leaves its temporary file behind. The
-// next read of the same file (the next start's load) removes it: nobody
-// else writes these files, and one program runs at a time.
+// next read of the same file (the next start's load) removes it, under the
+// folder's lock only: a temporary file in a folder where another chain
+// runs may be that chain's save under way.
 void FileTable::remove_stale_temps(const std::string& name) {
-  const std::string prefix = "." + name + ".";
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-    std::string file = entry.path().filename().string();
-    if (file.size() != prefix.size() + 6 || file.compare(0, prefix.size(), prefix) != 0) continue;
-    bool random_part = std::all_of(file.begin() + static_cast<long>(prefix.size()), file.end(),
-                                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-    std::error_code kind_ec;
-    if (random_part && entry.is_regular_file(kind_ec)) ::unlink(entry.path().c_str());
-  }
+  auto remove_in = [](const std::filesystem::path& folder, const std::string& file_name) {
+    const std::string prefix = "." + file_name + ".";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      std::string file = entry.path().filename().string();
+      if (file.size() != prefix.size() + 6 || file.compare(0, prefix.size(), prefix) != 0) continue;
+      bool random_part = std::all_of(file.begin() + static_cast<long>(prefix.size()), file.end(),
+                                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+      std::error_code kind_ec;
+      if (random_part && entry.is_regular_file(kind_ec)) ::unlink(entry.path().c_str());
+    }
+  };
+  folder_lock::when_alone(folder_, [&] {
+    remove_in(folder_, name);
+    // A save through a link leaves its temporary file beside the target.
+    std::filesystem::path target;
+    try {
+      target = save_target(folder_ / name, name);
+    } catch (const FileFailure&) {
+      return;  // the open that follows says what is wrong
+    }
+    if (target != folder_ / name) remove_in(target.parent_path(), target.filename().string());
+  });
 }
 
 void FileTable::open(int number, std::string_view name, FileMode mode) {
@@ -65,8 +106,16 @@ void FileTable::open(int number, std::string_view name, FileMode mode) {
   f.mode = mode;
   std::filesystem::path path = folder_ / f.name;
   if (mode == FileMode::kInput) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a named pipe or a device: only a regular file is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) fail_errno(name, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const int err = S_ISDIR(st.st_mode) ? EISDIR : 0;
+      ::close(fd);
+      fail(kPathFileAccess, name, err);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     f.fp = ::fdopen(fd, "rb");
     if (!f.fp) {
       int err = errno;
@@ -74,10 +123,13 @@ void FileTable::open(int number, std::string_view name, FileMode mode) {
       fail_errno(name, err);
     }
   } else {
-    std::string tmpl = (folder_ / ("." + f.name + ".XXXXXX")).string();
+    // The temporary file lies beside the file it replaces, so that the
+    // rename is atomic: in the folder of a link's target.
+    f.target = save_target(path, name);
+    std::string tmpl = (f.target.parent_path() / ("." + f.target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) fail_errno(name, errno);
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, save_mode(f.target));
     f.fd = fd;
     f.temp = tmpl;
   }
@@ -177,11 +229,10 @@ void FileTable::commit(OpenFile& f) {
     f.fd = -1;
     ::close(fd);  // after a good fsync, a failing close loses nothing
   }
-  std::filesystem::path target = folder_ / f.name;
-  if (::rename(f.temp.c_str(), target.c_str()) != 0) fail_errno(f.name, errno);
+  if (::rename(f.temp.c_str(), f.target.c_str()) != 0) fail_errno(f.name, errno);
   f.temp.clear();
   // Make the rename itself durable.
-  int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = ::open(f.target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

@@ -2,7 +2,9 @@
 //
 // A file opened for writing goes to a temporary file beside the real one and
 // replaces it atomically (flushed to disk, then renamed) when it is closed,
-// so an interrupted save never leaves a truncated answer file. Read lines
+// so an interrupted save never leaves a truncated answer file. The saved
+// file keeps the old one's permission bits; a symbolic link stays, and its
+// target is replaced. Only regular files are read. Read lines
 // longer than kMaxLine bytes are cut; the rest of such a line is skipped.
 #pragma once
 
@@ -62,15 +64,16 @@ class FileTable {
   struct OpenFile {
     std::string name;
     FileMode mode = FileMode::kInput;
-    std::FILE* fp = nullptr;     // input
-    int fd = -1;                 // output: the temporary file, until synced
-    std::filesystem::path temp;  // output: its name
-    std::string pending;         // output: the lines, written at commit
-    bool synced = false;         // output: temp holds pending, on disk
-    bool discarded = false;      // output: never to be committed
-    std::string partial;         // input: a line whose read failed part-way
-    bool resuming = false;       //   ... and is to go on at the retry
-    bool after_cr = false;       //   ... after its CR
+    std::FILE* fp = nullptr;       // input
+    int fd = -1;                   // output: the temporary file, until synced
+    std::filesystem::path temp;    // output: its name
+    std::filesystem::path target;  // output: the file it replaces (a link's target)
+    std::string pending;           // output: the lines, written at commit
+    bool synced = false;           // output: temp holds pending, on disk
+    bool discarded = false;        // output: never to be committed
+    std::string partial;           // input: a line whose read failed part-way
+    bool resuming = false;         //   ... and is to go on at the retry
+    bool after_cr = false;         //   ... after its CR
   };
   OpenFile& get(int number, FileMode mode);
   int next(OpenFile& f);

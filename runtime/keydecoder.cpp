@@ -1,7 +1,9 @@
 #include "keydecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "keys.h"
@@ -334,13 +336,96 @@ std::string KeyDecoder::next(Time now) {
 
 std::optional<KeyDecoder::Time> KeyDecoder::deadline() const {
   if (pending_.empty()) return std::nullopt;
-  return last_ + kWait;
+  return last_ + wait_;
 }
 
 void KeyDecoder::forget() {
   pending_.clear();
   keys_.clear();
   skip_ = Skip::kNone;
+}
+
+KeyDecoder::Time KeyDecoder::esc_delay(const char* value) {
+  if (value == nullptr || *value == '\0') return kEscDelay;
+  long ms = 0;
+  for (const char* c = value; *c; ++c) {
+    if (*c < '0' || *c > '9' || c - value >= 5) return kEscDelay;
+    ms = ms * 10 + (*c - '0');
+  }
+  if (ms > 10000) return kEscDelay;
+  return std::chrono::milliseconds(ms);
+}
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void append_hex(std::string& out, std::string_view bytes) {
+  for (unsigned char c : bytes) {
+    out.push_back(kHexDigits[c >> 4]);
+    out.push_back(kHexDigits[c & 15]);
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool from_hex(std::string_view hex, std::string& out) {
+  out.clear();
+  if (hex.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    int hi = hex_value(hex[i]), lo = hex_value(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return true;
+}
+
+}  // namespace
+
+// "k1.k2/pending/s": each key and the bytes waiting in hex, then the skip.
+std::string KeyDecoder::hand_over() const {
+  if (keys_.empty() && pending_.empty() && skip_ == Skip::kNone) return {};
+  std::string out;
+  for (const std::string& k : keys_) {
+    if (!out.empty()) out.push_back('.');
+    append_hex(out, k);
+  }
+  out.push_back('/');
+  append_hex(out, pending_);
+  out.push_back('/');
+  out.push_back(static_cast<char>('0' + static_cast<int>(skip_)));
+  return out;
+}
+
+void KeyDecoder::take_over(std::string_view text, Time now) {
+  const std::size_t slash = text.find('/');
+  const std::size_t second = slash == std::string_view::npos ? slash : text.find('/', slash + 1);
+  if (second == std::string_view::npos || text.size() != second + 2) return;
+  const int skip = text[second + 1] - '0';
+  if (skip < 0 || skip > static_cast<int>(Skip::kIntro)) return;
+  std::deque<std::string> keys;
+  std::string_view list = text.substr(0, slash);
+  while (!list.empty()) {
+    std::size_t dot = std::min(list.find('.'), list.size());
+    std::string key;
+    // A key is one character, or character 0 and a scan code.
+    if (!from_hex(list.substr(0, dot), key) || key.empty() || key.size() > 2 || (key.size() == 2) != (key[0] == 0))
+      return;
+    keys.push_back(std::move(key));
+    list.remove_prefix(std::min(dot + 1, list.size()));
+  }
+  std::string pending;
+  if (!from_hex(text.substr(slash + 1, second - slash - 1), pending)) return;
+  keys_.insert(keys_.begin(), keys.begin(), keys.end());
+  pending_ = std::move(pending);
+  last_ = now;
+  skip_ = static_cast<Skip>(skip);
+  rest_until_ = skip_ == Skip::kNone ? Time::min() : now + wait_ + rest_wait_;
+  decode();
 }
 
 // Swallows the rest of a sequence given up before its end, from at; returns
@@ -377,6 +462,14 @@ std::size_t KeyDecoder::swallow(std::size_t at) {
         }
         ++at;
         continue;
+      case Skip::kIntro:
+        if (s[at] == '[' || s[at] == 'O') {
+          skip_ = s[at] == '[' ? Skip::kCsi : Skip::kSs3;
+          ++at;
+          continue;
+        }
+        skip_ = Skip::kNone;
+        return at;
       case Skip::kNone:
         return at;
     }
@@ -397,22 +490,53 @@ void KeyDecoder::decode() {
     if (step.kind == Step::kKey) keys_.push_back(std::move(step.key));
     at += step.used;
     skip_ = step.skip;
+    rest_until_ = Time::min();
   }
   pending_.erase(0, at);
 }
 
+namespace {
+
+// What of a sequence cut off after these bytes is still to come.
+KeyDecoder::Skip rest_of(const std::string& started) {
+  if (started.size() < 2 || started[0] != kEscByte) return KeyDecoder::Skip::kNone;
+  switch (started[1]) {
+    case '[':
+      return KeyDecoder::Skip::kCsi;
+    case 'O':
+      return KeyDecoder::Skip::kSs3;
+    case ']':
+    case 'P':
+    case '_':
+    case '^':
+    case 'X':
+      return KeyDecoder::Skip::kString;
+    default:
+      return KeyDecoder::Skip::kNone;
+  }
+}
+
+}  // namespace
+
 void KeyDecoder::expire(Time now) {
-  if (now - last_ < kWait) return;
   // A cut-off sequence whose end never came: what follows is typed anew.
   if (skip_ != Skip::kNone) {
+    if (now < std::max(last_ + wait_, rest_until_)) return;
     skip_ = Skip::kNone;
     pending_.clear();
     return;
   }
-  if (pending_.empty()) return;
+  if (pending_.empty() || now - last_ < wait_) return;
   // Nothing more came: what waits is taken as it is. Only whole keys
   // precede it, so it is one incomplete sequence from its first byte on.
-  keys_.push_back(pending_ == "\x1b" ? key::ch(key::kEsc) : kUnknown);
+  const bool lone_esc = pending_ == "\x1b";
+  keys_.push_back(lone_esc ? key::ch(key::kEsc) : kUnknown);
+  // Its rest may still be on the way, over a slow link: it is not to come
+  // as text (an arrow key's "[A" as the letter A).
+  if (rest_wait_ > Time{0}) {
+    skip_ = lone_esc ? Skip::kIntro : rest_of(pending_);
+    rest_until_ = last_ + wait_ + rest_wait_;
+  }
   pending_.clear();
 }
 

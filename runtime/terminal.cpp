@@ -31,6 +31,7 @@
 
 #include "backend.h"
 #include "errors.h"
+#include "folder_lock.h"
 #include "handover.h"
 #include "keydecoder.h"
 #include "screen.h"
@@ -168,6 +169,7 @@ class Terminal final : public Backend {
   std::string name_;
   bool active_ = false;
   bool terminfo_loaded_ = false;
+  bool modes_handed_ = false;  // the terminal came in our modes
   std::optional<term::Writer> writer_;
   int wake_read_fd_ = -1;
   bool input_dead_ = false;
@@ -196,9 +198,15 @@ bool Terminal::open(std::string& why) {
     why = std::string("cannot read the terminal modes: ") + std::strerror(errno);
     return false;
   }
+  // Started by the program before: the terminal is still in our modes, and
+  // the shell's are the ones it handed over.
+  modes_handed_ = handover::take_shell_modes(g_shell_modes);
   std::error_code no_folder;
   programs_ = handover::program_folder(no_folder);
   started_ = steady_now();
+  decoder_ = KeyDecoder(KeyDecoder::esc_delay(std::getenv("ESCDELAY")), KeyDecoder::kRestWait);
+  // Typed before this program started and read by the one before: first.
+  decoder_.take_over(handover::take_keys(), started_);
 
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -463,10 +471,16 @@ int Terminal::start_program(std::string_view name, const Screen& last_screen) {
   // A request to end that came before the block goes on to the next one.
   if (g_terminate) ::kill(::getpid(), g_terminate);
 
-  // The true modes go back first, so that the next program saves them as
-  // the shell's. The screen itself stays: neither left nor cleared.
+  // A program of the system takes the terminal in our modes, told the
+  // shell's, so that nothing typed meanwhile is echoed or held for a line,
+  // and gets the keys read here but not yet taken, before the ones still
+  // to be read. Any other program gets the shell's modes. The screen
+  // itself stays: neither left nor cleared.
   write_all(writer_->hand_over());
-  restore_shell_modes();
+  if (handover::is_system_program(name))
+    handover::hand_over_terminal(g_shell_modes, decoder_.hand_over());
+  else
+    restore_shell_modes();
   g_screen_active = 0;
   if (writer_->screen_taken()) handover::hold_screen();
   std::fflush(nullptr);
@@ -478,6 +492,7 @@ int Terminal::start_program(std::string_view name, const Screen& last_screen) {
 
   // Still here: take the terminal back as it was.
   handover::release_screen();
+  handover::release_terminal();
   apply_program_modes();
   g_screen_active = 1;
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -495,7 +510,12 @@ void Terminal::shutdown() {
     write_all(writer_->leave());
     restore_shell_modes();
     g_screen_active = 0;
+  } else if (modes_handed_) {
+    // Handed over in our modes, and failed to take the terminal: the
+    // shell's modes still go back.
+    restore_shell_modes();
   }
+  modes_handed_ = false;
   if (terminfo_loaded_) {
     term::unload_terminfo();
     terminfo_loaded_ = false;
@@ -510,6 +530,15 @@ int run_in_terminal(const char* name, int argc, char** argv, const std::function
   std::setlocale(LC_ALL, "");
   // Numbers are printed and read the PC's way in every locale.
   std::setlocale(LC_NUMERIC, "C");
+
+  // One chain of the system's programs per working folder: a second start
+  // there touches nothing, not even the terminal.
+  if (handover::is_system_program(name)) {
+    if (folder_lock::Taken lock = folder_lock::take("."); lock.kind == folder_lock::Taken::kRunning) {
+      std::fprintf(stderr, "%s: %s.\n", name, folder_lock::running_message(lock.holder).c_str());
+      return 1;
+    }
+  }
 
   Terminal terminal(name);
   std::string why;
