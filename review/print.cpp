@@ -13,19 +13,6 @@ namespace review {
 
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Writes text to a new file; false with errno set when it cannot.
 bool write_new(const std::filesystem::path& path, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -53,7 +40,7 @@ std::string screen_as_text(const rt::Screen& screen) {
   for (int r = 1; r <= 25; ++r) {
     std::string row = screen.row_text(r);
     std::string line;
-    for (char c : row) append_utf8(line, rt::cp437::to_unicode(static_cast<std::uint8_t>(c)));
+    for (char c : row) line += rt::cp437::utf8(rt::cp437::to_unicode(static_cast<std::uint8_t>(c)));
     line.erase(line.find_last_not_of(' ') + 1);
     out += line + "\n";
   }

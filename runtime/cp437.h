@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace rt::cp437 {
 
@@ -15,5 +16,9 @@ char32_t to_unicode(std::uint8_t c);
 // the terminal cannot show Unicode: the letter without its accent, "-" "="
 // "|" "+" for the box lines, "<" ">" "^" "v" for the arrows.
 char to_ascii(std::uint8_t c);
+
+// The UTF-8 bytes of a character of the Basic Multilingual Plane, which
+// holds every glyph of the code page.
+std::string utf8(char32_t u);
 
 }  // namespace rt::cp437

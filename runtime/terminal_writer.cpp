@@ -10,21 +10,6 @@ namespace rt::term {
 
 namespace {
 
-std::string utf8(char32_t u) {
-  std::string s;
-  if (u < 0x80) {
-    s += static_cast<char>(u);
-  } else if (u < 0x800) {
-    s += static_cast<char>(0xC0 | (u >> 6));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (u >> 12));
-    s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  }
-  return s;
-}
-
 // The shortest of the ways to get somewhere.
 void keep_shorter(std::string& best, std::string candidate) {
   if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
@@ -46,7 +31,7 @@ Writer::Writer(Capabilities caps, ColourMode mode, bool unicode) : caps_(std::mo
     const char32_t u = cp437::to_unicode(byte);
     // A glyph the locale cannot show in one column gets its stand-in too.
     glyphs_[static_cast<std::size_t>(c)] =
-        unicode && ::wcwidth(static_cast<wchar_t>(u)) == 1 ? utf8(u) : std::string(1, cp437::to_ascii(byte));
+        unicode && ::wcwidth(static_cast<wchar_t>(u)) == 1 ? cp437::utf8(u) : std::string(1, cp437::to_ascii(byte));
   }
 }
 
