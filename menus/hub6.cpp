@@ -16,18 +16,14 @@ namespace {
 // The answers-exist scan of both answer files. One answer list serves both
 // files in turn: a read fills entries 1 to N and leaves the rest as they
 // were, so an empty "T6B" is scanned over what "T6A" left.
-bool answers_exist(rt::System& sys, const rt::ErrorTrap& trap) {
+bool answers_exist(rt::System& sys) {
   std::array<std::string, test_two::kMostQuestions> answers{};
   bool exist = false;
   for (const test_two::Pair& pair : test_two::kPairs) {
     const int questions = pair.question_count();
-    std::string name = "T" + std::string(pair.code);
-    // Opening a named pipe would wait for a writer for ever: what is not a
-    // regular file is refused before it is opened, as the read of a folder
-    // is refused.
-    while (answer_file::not_a_file(sys.folder() / name))
-      if (trap(sys, rt::Error{rt::kPathFileAccess, name, 0}) == rt::TrapAction::kEnd) sys.end_program(1);
-    sys.open(1, name, rt::FileMode::kInput);
+    // A file that is not a regular one (a folder, a named pipe) is refused
+    // by the open itself, without waiting.
+    sys.open(1, "T" + std::string(pair.code), rt::FileMode::kInput);
     if (!sys.at_end(1))
       for (int i = 0; i < questions; ++i) answers[i] = sys.read_field(1);
     sys.close(1);
@@ -103,10 +99,8 @@ void draw_menu(rt::System& sys, bool exist) {
 }  // namespace
 
 void hub6(rt::System& sys) {
-  const rt::ErrorTrap trap =
-      error_trap({.disk_not_ready_line_end = true, .normal_colour_after = true, .explain = explain});
-  sys.set_error_trap(trap);
-  bool exist = answers_exist(sys, trap);
+  sys.set_error_trap(error_trap({.disk_not_ready_line_end = true, .normal_colour_after = true, .explain = explain}));
+  bool exist = answers_exist(sys);
   draw_menu(sys, exist);
   for (;;) {
     const std::optional<Key> key = rt::action_for(kKeys, sys.wait_key());
