@@ -93,15 +93,20 @@ TEST_P(SaveUnderFaults, TheAnswerFileIsOldOrNewAndNothingIsLeftBehind) {
     t.pump(300ms);
     t.type("y");
 
+    // The error screen with its number; a key leaves it.
+    const auto error_screen_then_key = [&] {
+      ASSERT_TRUE(t.wait_for([&](const vt::Terminal& s) { return s.row_text(12).find("Error") != std::string::npos; }))
+          << t.screen_text();
+      t.settle();
+      EXPECT_EQ(t.text_at(12, 1, 49), error_row(row.number)) << t.screen_text();
+      EXPECT_EQ(t.text_at(24, 16, 31), "Hit any key to continue ... ...");
+      t.type(" ");
+    };
+
     switch (row.seen) {
       case Seen::kErrorScreen: {
-        ASSERT_TRUE(t.wait_for([&](const vt::Terminal& s) {
-          return s.row_text(12).find("Error") != std::string::npos;
-        })) << t.screen_text();
-        t.settle();
-        EXPECT_EQ(t.text_at(12, 1, 49), error_row(row.number)) << t.screen_text();
-        EXPECT_EQ(t.text_at(24, 16, 31), "Hit any key to continue ... ...");
-        t.type(" ");
+        error_screen_then_key();
+        if (HasFatalFailure()) return;
         auto status = t.wait_exit();
         ASSERT_TRUE(status.has_value()) << t.screen_text();
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
@@ -109,13 +114,8 @@ TEST_P(SaveUnderFaults, TheAnswerFileIsOldOrNewAndNothingIsLeftBehind) {
         break;
       }
       case Seen::kRetried: {
-        ASSERT_TRUE(t.wait_for([&](const vt::Terminal& s) {
-          return s.row_text(12).find("Error") != std::string::npos;
-        })) << t.screen_text();
-        t.settle();
-        EXPECT_EQ(t.text_at(12, 1, 49), error_row(row.number)) << t.screen_text();
-        EXPECT_EQ(t.text_at(24, 16, 31), "Hit any key to continue ... ...");
-        t.type(" ");
+        error_screen_then_key();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
         break;
       }
