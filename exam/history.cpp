@@ -13,6 +13,7 @@
 #include "review/scoring.h"
 #include "review/subject.h"
 #include "runtime/files.h"
+#include "runtime/write_all.h"
 
 namespace exam::history {
 
@@ -85,16 +86,6 @@ std::vector<std::string>& started_runs() {
   return runs;
 }
 
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string line_of(const Attempt& a) {
@@ -147,7 +138,7 @@ bool append(const fs::path& folder, const Attempt& a) {
   std::string text = line_of(a) + "\n";
   char last = '\n';
   if (::lseek(fd, -1, SEEK_END) >= 0 && ::read(fd, &last, 1) == 1 && last != '\n') text.insert(0, "\n");
-  const bool ok = write_all(fd, text) && ::fsync(fd) == 0;
+  const bool ok = rt::write_all(fd, text) && ::fsync(fd) == 0;
   return ::close(fd) == 0 && ok;
 }
 

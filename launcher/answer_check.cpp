@@ -11,6 +11,7 @@
 
 #include "facts/test_two.h"
 #include "menus/answer_file.h"
+#include "runtime/write_all.h"
 
 namespace answer_check {
 
@@ -40,17 +41,11 @@ bool write_new(const fs::path& path, const std::string& content, std::string& er
     error = std::strerror(errno);
     return false;
   }
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = std::strerror(n < 0 ? errno : EIO);
-      ::close(fd);
-      ::unlink(path.c_str());
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  if (!rt::write_all(fd, content)) {
+    error = std::strerror(errno);
+    ::close(fd);
+    ::unlink(path.c_str());
+    return false;
   }
   if (::fsync(fd) != 0) {
     error = std::strerror(errno);

@@ -8,6 +8,7 @@
 
 #include "review/walk.h"
 #include "runtime/cp437.h"
+#include "runtime/write_all.h"
 
 namespace review {
 
@@ -17,18 +18,12 @@ namespace {
 bool write_new(const std::filesystem::path& path, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = errno;
-      ::close(fd);
-      ::unlink(path.c_str());
-      errno = err;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  if (!rt::write_all(fd, text)) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = err;
+    return false;
   }
   return ::close(fd) == 0;
 }

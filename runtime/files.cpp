@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "folder_lock.h"
+#include "write_all.h"
 
 namespace rt {
 
@@ -215,14 +216,7 @@ void FileTable::write_line(int number, std::string_view text) {
 void FileTable::commit(OpenFile& f) {
   if (!f.synced) {
     if (::lseek(f.fd, 0, SEEK_SET) < 0 || ::ftruncate(f.fd, 0) != 0) fail_errno(f.name, errno);
-    std::size_t done = 0;
-    while (done < f.pending.size()) {
-      ssize_t n = ::write(f.fd, f.pending.data() + done, f.pending.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fail_errno(f.name, errno);
-      if (n == 0) fail_errno(f.name, EIO);
-      done += static_cast<std::size_t>(n);
-    }
+    if (!write_all(f.fd, f.pending)) fail_errno(f.name, errno);
     if (::fsync(f.fd) != 0) fail_errno(f.name, errno);
     f.synced = true;
     int fd = f.fd;
