@@ -1,5 +1,6 @@
 // The answer file "T" + pair code: one record per question, in pair-wide
 // order; "-" not answered, "P" passed, or the capital letter given.
+#include "exam/history.h"
 #include "exam/state.h"
 
 namespace exam {
@@ -19,6 +20,10 @@ void Module::load() {
 
 void Module::save() {
   if (!may_save()) return;
+  if (history_due_) {
+    history::keep_at_first_key(sys_.folder(), pair_.code, *history_due_);
+    history_due_.reset();
+  }
   saving_ = true;
   sys_.open(1, answer_file_, rt::FileMode::kOutput);
   // A question that holds nothing (an empty file was loaded and it was not

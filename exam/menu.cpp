@@ -61,6 +61,7 @@ Module::Step Module::module_menu() {
     sys_.beep();
     sys_.print("Answers have been removed." + kBlank10);
     normal_colour(sys_);
+    history_due_.reset();  // what it would keep is kept here
     history::keep(sys_.folder(), pair_.code, stored_);
     erase();
   }

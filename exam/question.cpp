@@ -340,8 +340,9 @@ Module::Step Module::record(const std::string& letter) {
   mark_tried(q_, letter_code(static_cast<unsigned char>(letter[0])));
   // The old answer loses its highlight.
   if (stored_[q_] != letter) choices(Highlight::kTried);
-  // Before the answers first change, the history keeps those of the file.
-  history::keep_at_first_key(sys_.folder(), pair_.code, stored_);
+  // Before the answers first change, the history keeps those of the file;
+  // it is written with the save that follows, after the screen is drawn.
+  if (!history_due_) history_due_ = stored_;
   ++attempts_;
   const std::string before = saved_record(q_);
   if (attempts_ == 1 && mode_ == Mode::kLearning) first_attempt_[q_] = letter;

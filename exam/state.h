@@ -343,6 +343,9 @@ class Module {
   bool saving_ = false;
   // A record changed that the file does not hold yet.
   bool unsaved_ = false;
+  // The answers the run started from, for the history, until the next save
+  // writes them there.
+  std::optional<std::vector<std::string>> history_due_;
   // On the error screen no key wait saves.
   bool in_error_screen_ = false;
   int error_screens_ = 0;  // error screens shown so far
