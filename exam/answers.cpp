@@ -1,7 +1,7 @@
 // The answer file "T" + pair code: one record per question, in pair-wide
 // order; "-" not answered, "P" passed, or the capital letter given.
-#include "exam/history.h"
 #include "exam/state.h"
+#include "testtwo/history.h"
 
 namespace exam {
 
@@ -21,7 +21,7 @@ void Module::load() {
 void Module::save() {
   if (!may_save()) return;
   if (history_due_) {
-    history::keep_at_first_key(sys_.folder(), pair_.code, *history_due_);
+    testtwo::history::keep_at_first_key(sys_.folder(), pair_.code, *history_due_);
     history_due_.reset();
   }
   saving_ = true;

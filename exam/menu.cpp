@@ -1,6 +1,6 @@
 // The screens before the questions: the module menu and the mode screen.
-#include "exam/history.h"
 #include "exam/state.h"
+#include "testtwo/history.h"
 
 namespace exam {
 
@@ -62,7 +62,7 @@ Module::Step Module::module_menu() {
     sys_.print("Answers have been removed." + kBlank10);
     normal_colour(sys_);
     history_due_.reset();  // what it would keep is kept here
-    history::keep(sys_.folder(), pair_.code, stored_);
+    testtwo::history::keep(sys_.folder(), pair_.code, stored_);
     erase();
   }
 

@@ -1,6 +1,8 @@
 // The test module EXAM6A / EXAM6B: one program, built with the data set of
-// its pair of sections.
+// its pair of sections (testtwo::pair_6a(), testtwo::pair_6b()).
 #pragma once
+
+#include "testtwo/pairs.h"
 
 namespace rt {
 class System;
@@ -8,12 +10,7 @@ class System;
 
 namespace exam {
 
-struct PairData;
-
-// Sections 1 and 2 of Test Two.
-const PairData& pair_6a();
-// Sections 4 and 5 of Test Two.
-const PairData& pair_6b();
+using testtwo::PairData;
 
 // The whole program: start-up, module menu, mode choice, the sections. It
 // ends by starting HUB6, or on the error screen.

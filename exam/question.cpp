@@ -19,8 +19,8 @@
 // kQuit or kTimeUp.
 #include <algorithm>
 
-#include "exam/history.h"
 #include "exam/state.h"
+#include "testtwo/history.h"
 
 namespace exam {
 

@@ -11,11 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "exam/pair_data.h"
-#include "exam/question_file.h"
 #include "runtime/runtime.h"
+#include "testtwo/pairs.h"
+#include "testtwo/question_file.h"
 
 namespace exam {
+
+using testtwo::Block;
+using testtwo::PairData;
+using testtwo::TextTable;
 
 enum class Mode { kTesting, kLearning };
 

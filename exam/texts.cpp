@@ -9,7 +9,7 @@
 
 namespace exam {
 
-std::string Module::read_text_line() { return exam::read_text_line(sys_, 1); }
+std::string Module::read_text_line() { return testtwo::read_text_line(sys_, 1); }
 
 bool Module::show_directions(int q) {
   const int number = directions_[q];
@@ -53,7 +53,7 @@ const DirectionsPages& Module::directions_of_block() {
 void Module::load_question_texts(int q) {
   // An empty file reads nothing: the question shows whatever the table held
   // before.
-  if (read_question_file(sys_, 1, pair_.code, (q - 1) / kGroupSize, texts_)) texts_loaded_ = true;
+  if (testtwo::read_question_file(sys_, 1, pair_.code, (q - 1) / kGroupSize, texts_)) texts_loaded_ = true;
 }
 
 const std::string& Module::text_line(int k) const {

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "facts/test_two.h"
-#include "menus/answer_file.h"
 #include "runtime/write_all.h"
+#include "testtwo/answer_file.h"
 
 namespace answer_check {
 
@@ -84,7 +84,7 @@ bool set_aside(const fs::path& folder, const std::string& name, int questions, c
                std::string& kept, std::string& error) {
   const fs::path fresh = folder / ("." + name + ".fresh-" + std::to_string(::getpid()));
   ::unlink(fresh.c_str());
-  if (!write_new(fresh, answer_file::fresh(questions), error)) return false;
+  if (!write_new(fresh, testtwo::answer_file::fresh(questions), error)) return false;
   kept = kept_name(name, stamp);
   for (int n = 2; taken(folder / kept); ++n) kept = kept_name(name, stamp) + "-" + std::to_string(n);
   // The damaged file (a link, a folder, a pipe: whatever is there) moves
@@ -113,10 +113,11 @@ void check_answer_files(const fs::path& folder, int in_fd, std::FILE* err) {
   const bool terminal = ::isatty(in_fd) != 0 && ::isatty(::fileno(err)) != 0;
   for (const test_two::Pair& pair : test_two::kPairs) {
     const std::string name = "T" + std::string(pair.code);
-    const answer_file::Finding found = answer_file::inspect(folder / name, pair.question_count(), true);
+    const testtwo::answer_file::Finding found =
+        testtwo::answer_file::inspect(folder / name, pair.question_count(), true);
     // A missing file was copied just now; one still missing is the
     // programs' to report.
-    if (!found.damaged() || found.fault == answer_file::Fault::kMissing) continue;
+    if (!found.damaged() || found.fault == testtwo::answer_file::Fault::kMissing) continue;
     const std::string what = name + " is damaged (" + found.describe() + ")";
     if (!terminal) {
       std::fprintf(err,

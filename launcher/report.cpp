@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "exam/history.h"
-#include "review/report.h"
+#include "testtwo/history.h"
+#include "testtwo/report.h"
 
 namespace launcher {
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace rp = review::report;
+namespace rp = testtwo::report;
 
 constexpr std::string_view kReportUsage =
     "Usage: trevanic report [--dir DIR] [--format=text|html|csv|json] [-o FILE]\n"
@@ -74,26 +74,26 @@ std::string format_of(const rp::Report& r, const std::string& format) {
 // attempt only when the next one begins).
 struct Row {
   std::string label;  // "1", "2", ... or "now"
-  exam::history::Attempt a;
+  testtwo::history::Attempt a;
 };
 
 std::vector<Row> history_rows(const fs::path& folder) {
   std::vector<Row> rows;
-  const std::vector<exam::history::Attempt> all = exam::history::read(folder);
+  const std::vector<testtwo::history::Attempt> all = testtwo::history::read(folder);
   for (std::size_t i = 0; i < all.size(); ++i) rows.push_back({std::to_string(i + 1), all[i]});
   for (const rp::PairAnswers& p : rp::read_answers(folder)) {
     if (!p.answered()) continue;
-    const exam::history::Attempt* latest = nullptr;
-    for (const exam::history::Attempt& a : all)
+    const testtwo::history::Attempt* latest = nullptr;
+    for (const testtwo::history::Attempt& a : all)
       if (a.pair == p.code) latest = &a;
     if (latest && latest->answers == p.records) continue;
-    if (auto now = exam::history::current(folder, p.code, p.records, std::time(nullptr)))
+    if (auto now = testtwo::history::current(folder, p.code, p.records, std::time(nullptr)))
       rows.push_back({"now", std::move(*now)});
   }
   return rows;
 }
 
-std::string counts(const exam::history::SectionCount& c) {
+std::string counts(const testtwo::history::SectionCount& c) {
   return std::to_string(c.right) + "/" + std::to_string(c.wrong) + "/" + std::to_string(c.omitted);
 }
 
@@ -146,7 +146,7 @@ std::string history_as(const std::vector<Row>& rows, const std::string& format) 
   if (format == "json") {
     o = "[\n";
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const std::string line = exam::history::line_of(rows[i].a);
+      const std::string line = testtwo::history::line_of(rows[i].a);
       o += "  {\"attempt\": \"" + rows[i].label + "\", " + line.substr(1) + (i + 1 < rows.size() ? ",\n" : "\n");
     }
     return o + "]\n";
@@ -278,11 +278,11 @@ int report_command(int argc, char** argv, fs::path folder,
     if (history) {
       text = history_as(history_rows(folder), format);
     } else if (attempt > 0) {
-      const std::vector<exam::history::Attempt> all = exam::history::read(folder);
+      const std::vector<testtwo::history::Attempt> all = testtwo::history::read(folder);
       if (static_cast<std::size_t>(attempt) > all.size())
         return fail("there is no attempt " + std::to_string(attempt) + " in " +
-                    (folder / exam::history::kFileName).string() + " (it holds " + std::to_string(all.size()) + ")");
-      const exam::history::Attempt& a = all[static_cast<std::size_t>(attempt - 1)];
+                    (folder / testtwo::history::kFileName).string() + " (it holds " + std::to_string(all.size()) + ")");
+      const testtwo::history::Attempt& a = all[static_cast<std::size_t>(attempt - 1)];
       std::vector<rp::PairAnswers> pairs = {{a.pair, a.answers}, {a.other_pair, a.other_answers}};
       if (pairs[0].code != "6A") std::swap(pairs[0], pairs[1]);
       rp::Report r = rp::build(folder, pairs);

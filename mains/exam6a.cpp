@@ -2,5 +2,5 @@
 #include "runtime/terminal.h"
 
 int main(int argc, char** argv) {
-  return rt::run_in_terminal("EXAM6A", argc, argv, [](rt::System& sys) { exam::run_module(sys, exam::pair_6a()); });
+  return rt::run_in_terminal("EXAM6A", argc, argv, [](rt::System& sys) { exam::run_module(sys, testtwo::pair_6a()); });
 }

@@ -2,5 +2,5 @@
 #include "runtime/terminal.h"
 
 int main(int argc, char** argv) {
-  return rt::run_in_terminal("EXAM6B", argc, argv, [](rt::System& sys) { exam::run_module(sys, exam::pair_6b()); });
+  return rt::run_in_terminal("EXAM6B", argc, argv, [](rt::System& sys) { exam::run_module(sys, testtwo::pair_6b()); });
 }

@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv) {
   return rt::run_in_terminal("REVIEW61", argc, argv,
-                             [](rt::System& sys) { review::run_analysis(sys, review::verbal()); });
+                             [](rt::System& sys) { review::run_analysis(sys, testtwo::verbal()); });
 }

@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv) {
   return rt::run_in_terminal("REVIEW62", argc, argv,
-                             [](rt::System& sys) { review::run_analysis(sys, review::math()); });
+                             [](rt::System& sys) { review::run_analysis(sys, testtwo::math()); });
 }

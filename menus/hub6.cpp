@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "answer_file.h"
 #include "common.h"
 #include "facts/test_two.h"
 #include "menus.h"
+#include "testtwo/answer_file.h"
 
 namespace menus {
 
@@ -46,23 +46,23 @@ std::vector<std::string> explain(rt::System& sys, const rt::Error& error) {
   const test_two::Pair* pair = pair_of(error.file);
   if (!pair) return {};
   const std::filesystem::path path = sys.folder() / error.file;
-  answer_file::Finding found;
+  testtwo::answer_file::Finding found;
   found.questions = pair->question_count();
   if (error.number == rt::kFileNotFound) {
-    found.fault = answer_file::Fault::kMissing;
-  } else if (auto kind = answer_file::not_a_file(path)) {
-    found.fault = answer_file::Fault::kNotAFile;
+    found.fault = testtwo::answer_file::Fault::kMissing;
+  } else if (auto kind = testtwo::answer_file::not_a_file(path)) {
+    found.fault = testtwo::answer_file::Fault::kNotAFile;
     found.detail = *kind;
   } else if (error.number == rt::kInputPastEnd) {
-    found = answer_file::inspect(path, pair->question_count(), /*check_records=*/false);
+    found = testtwo::answer_file::inspect(path, pair->question_count(), /*check_records=*/false);
   }
   if (!found.damaged()) {
-    found.fault = answer_file::Fault::kUnreadable;
+    found.fault = testtwo::answer_file::Fault::kUnreadable;
     found.detail =
-        error.sys_errno ? answer_file::reason(error.sys_errno) : std::string(rt::error_meaning(error.number));
+        error.sys_errno ? testtwo::answer_file::reason(error.sys_errno) : std::string(rt::error_meaning(error.number));
   }
   return {"The answer file " + error.file + " " + found.describe() + ".",
-          found.fault == answer_file::Fault::kMissing
+          found.fault == testtwo::answer_file::Fault::kMissing
               ? "Start trevanic again to put a fresh one in its place."
               : "Start trevanic again to set it aside and begin with a fresh one."};
 }

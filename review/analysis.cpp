@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "review/print.h"
-#include "review/scoring.h"
-#include "review/subject.h"
 #include "review/walk.h"
+#include "testtwo/scoring.h"
+#include "testtwo/subject.h"
 
 namespace review {
 

@@ -1,15 +1,34 @@
 // The score-analysis programs REVIEW61 (verbal sections 1 and 4) and
-// REVIEW62 (math sections 2 and 5): one program over two data sets.
+// REVIEW62 (math sections 2 and 5): one program over two data sets
+// (testtwo::verbal(), testtwo::math()).
 #pragma once
 
 #include "runtime/runtime.h"
+#include "testtwo/question_file.h"
+#include "testtwo/scoring.h"
+#include "testtwo/subject.h"
 
 namespace review {
 
-struct Subject;
+// The names of Test Two's layer that the analysis speaks in.
+using testtwo::any_incorrect;
+using testtwo::AreaValues;
+using testtwo::classify;
+using testtwo::key_letter;
+using testtwo::kMaxAreas;
+using testtwo::kMaxQuestions;
+using testtwo::Mark;
+using testtwo::Place;
+using testtwo::place_of;
+using testtwo::QuestionTexts;
+using testtwo::rank_areas;
+using testtwo::score_answers;
+using testtwo::Section;
+using testtwo::Subject;
+using testtwo::Tally;
 
-const Subject& verbal();
-const Subject& math();
+// The analysis programs open their files as file 2.
+inline constexpr int kFile = 2;
 
 // The whole program: reminder, summary, skill areas and incorrect answers
 // (with the walks through the questions, walk.h), until it leaves by

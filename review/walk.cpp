@@ -3,9 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "exam/module.h"
-#include "exam/pair_data.h"
-#include "review/scoring.h"
+#include "review/analysis.h"
+#include "testtwo/pairs.h"
 
 namespace review {
 
@@ -30,10 +29,6 @@ const std::string kLegend =
 // read without colour too.
 constexpr std::string_view kYours = "YOUR ANSWER";  // columns 4-14
 constexpr std::string_view kCorrect = " CORRECT ";  // columns 6-14, in the label box
-
-const exam::PairData& pair_data_of(std::string_view code) {
-  return code == exam::pair_6a().code ? exam::pair_6a() : exam::pair_6b();
-}
 
 // 1-5 for a one-letter answer A-E, else 0.
 int choice_of(std::string_view answer) {
@@ -81,7 +76,8 @@ class WalkPages {
 
   void draw(int j, bool explanation) {
     const Place at = place_of(s_, j);
-    const QuestionTexts::Group& group = texts_.group(sys_, at.pair_code, (at.pair_wide - 1) / test_two::kGroupSize);
+    const QuestionTexts::Group& group =
+        texts_.group(sys_, kFile, at.pair_code, (at.pair_wide - 1) / test_two::kGroupSize);
     position_ = static_cast<std::size_t>((at.pair_wide - 1) % test_two::kGroupSize + 1);
     lines_ = &group.lines;
     const std::string& answer = answers_[static_cast<std::size_t>(j - 1)];
@@ -119,7 +115,7 @@ class WalkPages {
 
   // The section header and question number as the question screen has them.
   void header(const Place& at) {
-    const exam::PairData& pair = pair_data_of(at.pair_code);
+    const testtwo::PairData& pair = testtwo::pair_of(at.pair_code);
     sys_.cls();
     sys_.locate(1, 55);
     sys_.color(kBlack, kLightCyan);
@@ -220,7 +216,7 @@ class WalkPages {
   const Subject& s_;
   std::span<const std::string> answers_;
   QuestionTexts& texts_;
-  const exam::TextTable* lines_ = nullptr;
+  const testtwo::TextTable* lines_ = nullptr;
   std::size_t position_ = 1;
 };
 
@@ -232,36 +228,6 @@ std::vector<int> walk_numbers(const Subject& subject, std::span<const std::strin
   for (int j = 1; j <= subject.questions; ++j)
     if (classify(answers[static_cast<std::size_t>(j - 1)], key_letter(subject, j)) == wanted) out.push_back(j);
   return out;
-}
-
-Place place_of(const Subject& subject, int j) {
-  int first = 1;
-  for (const Section& sec : subject.sections) {
-    if (j < first + sec.count) {
-      const int n = j - first + 1;
-      const int q = sec.skip + n;
-      return {sec.pair_code, sec.number, n, q, q <= pair_data_of(sec.pair_code).first_section_last};
-    }
-    first += sec.count;
-  }
-  return {};
-}
-
-const QuestionTexts::Group& QuestionTexts::group(rt::System& sys, std::string_view pair_code, int group) {
-  auto [it, fresh] = groups_.try_emplace({std::string(pair_code), group});
-  Group& g = it->second;
-  if (fresh) {
-    g.file = exam::question_file_name(pair_code, group);
-    try {
-      exam::read_question_file(sys, kFile, pair_code, group, g.lines);
-    } catch (const rt::FatalError& failure) {
-      // With no trap the failing operation reports as fatal, its files
-      // already closed; a file read in part shows nothing of it.
-      g.lines = {};
-      g.error = failure.error.number;
-    }
-  }
-  return g;
 }
 
 void walk_through(rt::System& sys, const Subject& subject, std::span<const std::string> answers,

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "exam/module.h"
-#include "exam/pair_data.h"
 #include "runtime/headless.h"
 #include "support/testutil.h"
+#include "testtwo/pairs.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ bool at(const rt::Screen& s, int row, int col, std::string_view text) {
 
 class Walk {
  public:
-  explicit Walk(const exam::PairData& pair) : pair_(pair) {}
+  explicit Walk(const testtwo::PairData& pair) : pair_(pair) {}
 
   // The next key for what the screen shows, and the checks of that screen.
   std::string respond(const rt::Screen& s) {
@@ -127,13 +127,13 @@ class Walk {
     }
   }
 
-  const exam::PairData& pair_;
+  const testtwo::PairData& pair_;
   int current_ = 0;
   std::map<int, char> first_;
   std::vector<std::string> faults_;
 };
 
-void walk(const exam::PairData& pair) {
+void walk(const testtwo::PairData& pair) {
   testutil::TempDir dir;
   for (const auto& f : std::filesystem::directory_iterator(TREVANIC_DATA_DIR))
     std::filesystem::copy_file(f.path(), dir / f.path().filename().string());
@@ -154,7 +154,7 @@ void walk(const exam::PairData& pair) {
   EXPECT_EQ(testutil::read_file(dir / ("T" + std::string(pair.code))), expected);
 }
 
-TEST(ContentWalk, EveryQuestionOfSections1And2) { walk(exam::pair_6a()); }
-TEST(ContentWalk, EveryQuestionOfSections4And5) { walk(exam::pair_6b()); }
+TEST(ContentWalk, EveryQuestionOfSections1And2) { walk(testtwo::pair_6a()); }
+TEST(ContentWalk, EveryQuestionOfSections4And5) { walk(testtwo::pair_6b()); }
 
 }  // namespace

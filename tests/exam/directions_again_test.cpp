@@ -52,17 +52,17 @@ int refusals(ExamRun& run) {
 TEST(MinutesLeft, KeptCurrentAtEveryWaitOfTheQuestionScreen) {
   struct Case {
     const char* what;
-    const exam::PairData* pair;
+    const testtwo::PairData* pair;
     std::vector<std::pair<std::string, double>> keys;  // each at its time
     std::size_t at_key;                                // index of the screen to look at
     std::string minutes;
   };
   const Case cases[] = {
-      {"after-answer wait, 70 s", &exam::pair_6a(), {{"B", 5}, {"H", 70}}, 3, " 29 "},
-      {"after-answer wait, 10 min", &exam::pair_6b(), {{"C", 5}, {"H", 600.5}}, 3, " 20 "},
-      {"a passed question", &exam::pair_6a(), {{"P", 5}, {"H", 185}}, 3, " 27 "},
-      {"typed number, second key", &exam::pair_6a(), {{"B", 5}, {"1", 10}, {"2", 130}}, 4, " 28 "},
-      {"after a changed answer", &exam::pair_6a(), {{"B", 5}, {"C", 6}, {"H", 250}}, 4, " 26 "},
+      {"after-answer wait, 70 s", &testtwo::pair_6a(), {{"B", 5}, {"H", 70}}, 3, " 29 "},
+      {"after-answer wait, 10 min", &testtwo::pair_6b(), {{"C", 5}, {"H", 600.5}}, 3, " 20 "},
+      {"a passed question", &testtwo::pair_6a(), {{"P", 5}, {"H", 185}}, 3, " 27 "},
+      {"typed number, second key", &testtwo::pair_6a(), {{"B", 5}, {"1", 10}, {"2", 130}}, 4, " 28 "},
+      {"after a changed answer", &testtwo::pair_6a(), {{"B", 5}, {"C", 6}, {"H", 250}}, 4, " 26 "},
   };
   for (const Case& c : cases) {
     ExamRun run(*c.pair);
@@ -77,7 +77,7 @@ TEST(MinutesLeft, KeptCurrentAtEveryWaitOfTheQuestionScreen) {
 }
 
 TEST(MinutesLeft, NoneInLearningModeAfterAnswering) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.learning().h().key_at("P", 5).key_at("H", 130);
   run.run();
   EXPECT_EQ(run.h().screens_at_keys().at(3).text_at(2, 51, 16), std::string(16, ' '));
@@ -88,7 +88,7 @@ TEST(MinutesLeft, NoneInLearningModeAfterAnswering) {
 TEST(DirectionsAgain, BackToTheQuestionAsItWas) {
   struct Case {
     const char* what;
-    const exam::PairData* pair;
+    const testtwo::PairData* pair;
     bool learning;
     std::vector<std::string> before;  // from question 1 to the wait; "*" for a key on each page
     int directions;                   // the block's file
@@ -97,23 +97,23 @@ TEST(DirectionsAgain, BackToTheQuestionAsItWas) {
     std::string question;  // "QUESTION n " of the wait
   };
   const Case cases[] = {
-      {"6A testing, answer wait", &exam::pair_6a(), false, {"*"}, 9, 2, "R", "QUESTION 1 "},
-      {"6A testing, after-answer wait", &exam::pair_6a(), false, {"*", "B"}, 9, 1, kF1, "QUESTION 1 "},
-      {"6A testing, reading block", &exam::pair_6a(), false, {"A", "2", "8", "D"}, 7, 3, "r", "QUESTION 28 "},
-      {"6A learning, after-answer wait", &exam::pair_6a(), true, {"*", "B", " ", "n"}, 9, 2, "R", "QUESTION 1 "},
-      {"6A learning, retry", &exam::pair_6a(), true, {"*", "B", " ", "y"}, 9, 1, kF1, "QUESTION 1 "},
+      {"6A testing, answer wait", &testtwo::pair_6a(), false, {"*"}, 9, 2, "R", "QUESTION 1 "},
+      {"6A testing, after-answer wait", &testtwo::pair_6a(), false, {"*", "B"}, 9, 1, kF1, "QUESTION 1 "},
+      {"6A testing, reading block", &testtwo::pair_6a(), false, {"A", "2", "8", "D"}, 7, 3, "r", "QUESTION 28 "},
+      {"6A learning, after-answer wait", &testtwo::pair_6a(), true, {"*", "B", " ", "n"}, 9, 2, "R", "QUESTION 1 "},
+      {"6A learning, retry", &testtwo::pair_6a(), true, {"*", "B", " ", "y"}, 9, 1, kF1, "QUESTION 1 "},
       {"6A testing, section 2",
-       &exam::pair_6a(),
+       &testtwo::pair_6a(),
        false,
        {"A", rt::key::kUpKey, "y", kEnter, "*", "C"},
        21,
        1,
        "R",
        "QUESTION 1 "},
-      {"6B testing, reading block", &exam::pair_6b(), false, {"A", "3", "0", "E"}, 7, 2, "R", "QUESTION 30 "},
-      {"6B learning, reading block", &exam::pair_6b(), true, {"P", "3", "0"}, 7, 2, kF1, "QUESTION 30 "},
+      {"6B testing, reading block", &testtwo::pair_6b(), false, {"A", "3", "0", "E"}, 7, 2, "R", "QUESTION 30 "},
+      {"6B learning, reading block", &testtwo::pair_6b(), true, {"P", "3", "0"}, 7, 2, kF1, "QUESTION 30 "},
       {"6B learning, section 5",
-       &exam::pair_6b(),
+       &testtwo::pair_6b(),
        true,
        {"P", rt::key::kUpKey, "y", kEnter, "*", "P"},
        21,
@@ -184,7 +184,7 @@ TEST(DirectionsAgain, BackToTheQuestionAsItWas) {
 TEST(DirectionsAgain, TheAnswerAndTheAttemptsAreKept) {
   // Testing Mode: B, the pages, then C changes the answer as usual.
   {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     run.set_directions(9, pages_file("d", 1));
     run.testing().h().key(" ").key("B").key("R").key(" ").key("c").key(kEsc).key("y");
     EXPECT_EQ(run.run().started, "HUB6");
@@ -198,7 +198,7 @@ TEST(DirectionsAgain, TheAnswerAndTheAttemptsAreKept) {
   // Learning Mode: four wrong letters, each retry with the pages between;
   // the fifth wrong letter is the last chance, so the attempts were kept.
   {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     run.set_directions(9, pages_file("d", 1));
     run.learning().h().key(" ");
     for (const char* k : {"B", "C", "D", "E"}) run.h().key(k).key(" ").key("y").key("R").key(" ");
@@ -229,7 +229,7 @@ TEST(DirectionsAgain, TheTimeBarIsNotStartedAgain) {
       {"learning", true, 34},
   };
   for (const Case& c : cases) {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     run.set_directions(9, pages_file("d", 1));
     (c.learning ? run.learning() : run.testing()).h().key(" ").key("R", 5).key(" ", 15).key("H", 1);
     run.run();
@@ -246,7 +246,7 @@ TEST(DirectionsAgain, TheTimeBarIsNotStartedAgain) {
 }
 
 TEST(DirectionsAgain, TheClockRunsOutWhilePagesAreShown) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.set_directions(9, pages_file("d", 2));
   run.testing().h().key(" ").key(" ").key_at("B", 10).key_at("R", 1790).key_at(" ", 1795).key_at("x", 1830);
   const rt::Outcome out = run.run();
@@ -269,7 +269,7 @@ TEST(DirectionsAgain, TheClockRunsOutWhilePagesAreShown) {
 }
 
 TEST(DirectionsAgain, LearningModeHasNoTimeLimitOnThePages) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.set_directions(9, pages_file("d", 1));
   run.learning().h().key(" ").key_at("R", 5).key_at(" ", 2500).key_at("H", 2501);
   run.run();
@@ -278,7 +278,7 @@ TEST(DirectionsAgain, LearningModeHasNoTimeLimitOnThePages) {
 
 TEST(DirectionsAgain, EscOnAPageOpensTheQuitDialog) {
   // N: the page's prompt again, and the pages go on; Y: saved and left.
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.set_directions(9, pages_file("d", 1));
   run.testing().h().key(" ").key("B").key("R").key(kEsc).key("n").key(" ").key("H").key("R").key(kEsc).key("y");
   EXPECT_EQ(run.run().started, "HUB6");
@@ -303,7 +303,7 @@ TEST(DirectionsAgain, RefusedWhereTheBlockHasNoPages) {
       {"0 pages, after-answer wait", false, {"P"}},
   };
   for (const Case& c : cases) {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     // Question 28, in the reading block (MESS6A7), reached by its number so
     // that its directions were not shown before.
     if (c.remove_file) std::filesystem::remove(run.path("MESS6A7"));
@@ -321,7 +321,7 @@ TEST(DirectionsAgain, RefusedWhereTheBlockHasNoPages) {
 }
 
 TEST(DirectionsAgain, EachFileIsReadOnce) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.set_directions(9, pages_file("nine", 1));
   run.set_directions(7, pages_file("seven", 1));
   OpenLog log(run.path(""));

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "exam/module.h"
-#include "exam/pair_data.h"
 #include "facts/test_two.h"
 #include "runtime/headless.h"
 #include "runtime/runtime.h"
 #include "support/testutil.h"
+#include "testtwo/pairs.h"
 
 namespace examtest {
 
@@ -25,7 +25,7 @@ inline const std::string kEsc = "\x1b";
 
 // The text lines of question n in the made files: every line names its
 // question, so a screen shows which text was loaded.
-inline std::string made_line(const exam::PairData& pair, int n, int k) {
+inline std::string made_line(const testtwo::PairData& pair, int n, int k) {
   const std::string num = std::to_string(n);
   if (k == 1) return "Lead of question " + num;
   if (k >= 2 && k <= 6) return "(" + std::string(1, char('A' + k - 2)) + ") choice of " + num;
@@ -40,14 +40,14 @@ class ExamRun {
  public:
   // answers: the content of the answer file; by default the fresh file of
   // one "-" line per question.
-  explicit ExamRun(const exam::PairData& pair, std::optional<std::string> answers = std::nullopt) : pair_(pair) {
+  explicit ExamRun(const testtwo::PairData& pair, std::optional<std::string> answers = std::nullopt) : pair_(pair) {
     testutil::write_file(answer_path(), answers ? *answers : testutil::lines(pair.question_count, "-"));
     for (int g = 0; g < pair.question_count / test_two::kGroupSize; ++g) write_group(g);
     // No directions pages unless a test gives some.
-    for (const exam::Block& b : pair.blocks) set_directions(b.directions, "0\r\n");
+    for (const testtwo::Block& b : pair.blocks) set_directions(b.directions, "0\r\n");
   }
 
-  const exam::PairData& pair() const { return pair_; }
+  const testtwo::PairData& pair() const { return pair_; }
   std::string code() const { return std::string(pair_.code); }
   std::filesystem::path answer_path() const { return dir_ / ("T" + code()); }
   std::filesystem::path path(const std::string& name) const { return dir_ / name; }
@@ -74,7 +74,7 @@ class ExamRun {
   }
 
   rt::Outcome run() {
-    const exam::PairData& pair = pair_;
+    const testtwo::PairData& pair = pair_;
     return h_.run([&pair](rt::System& s) { exam::run_module(s, pair); }, "EXAM" + code());
   }
 
@@ -107,7 +107,7 @@ class ExamRun {
   }
 
  private:
-  const exam::PairData& pair_;
+  const testtwo::PairData& pair_;
   testutil::TempDir dir_;
   rt::Headless h_{dir_.path()};
   std::map<std::pair<int, int>, std::string> overrides_;

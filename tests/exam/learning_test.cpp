@@ -44,43 +44,47 @@ struct Panels {
 TEST(Tutoring, OutcomeOfEachAnswer) {
   struct Case {
     const char* what;
-    const exam::PairData* pair;
+    const testtwo::PairData* pair;
     int question;
     std::vector<std::string> letters;  // each but the last followed by its retry
     Panels panels;
   };
   const std::string sol = " SOLUTION & STRATEGY:";
   const Case cases[] = {
-      {"6A verbal, right", &exam::pair_6a(), 1, {"A"}, {"", "CORRECT ANSWER  A :", false}},
-      {"6A verbal, wrong", &exam::pair_6a(), 1, {"B"}, {"EXPLANATION OF INCORRECT ANSWER  B :", "HINT:", true}},
+      {"6A verbal, right", &testtwo::pair_6a(), 1, {"A"}, {"", "CORRECT ANSWER  A :", false}},
+      {"6A verbal, wrong", &testtwo::pair_6a(), 1, {"B"}, {"EXPLANATION OF INCORRECT ANSWER  B :", "HINT:", true}},
       {"6A verbal, wrong four times",
-       &exam::pair_6a(),
+       &testtwo::pair_6a(),
        1,
        {"B", "C", "D", "B"},
        {"EXPLANATION OF INCORRECT ANSWER  B :", "HINT:", true}},
       {"6A verbal, wrong five times",
-       &exam::pair_6a(),
+       &testtwo::pair_6a(),
        1,
        {"B", "C", "D", "E", "E"},
        {"EXPLANATION OF INCORRECT ANSWER  E :", "CORRECT ANSWER  A :", false}},
-      {"6A verbal, right at the third try", &exam::pair_6a(), 1, {"B", "C", "A"}, {"", "CORRECT ANSWER  A :", false}},
+      {"6A verbal, right at the third try",
+       &testtwo::pair_6a(),
+       1,
+       {"B", "C", "A"},
+       {"", "CORRECT ANSWER  A :", false}},
       {"6A verbal, last question",
-       &exam::pair_6a(),
+       &testtwo::pair_6a(),
        45,
        {"A"},
        {"EXPLANATION OF INCORRECT ANSWER  A :", "HINT:", true}},
-      {"6A math, right", &exam::pair_6a(), 46, {"C"}, {"CORRECT ANSWER  C " + sol, "", false}},
-      {"6A math, wrong", &exam::pair_6a(), 46, {"A"}, {"", "HINT:", true}},
+      {"6A math, right", &testtwo::pair_6a(), 46, {"C"}, {"CORRECT ANSWER  C " + sol, "", false}},
+      {"6A math, wrong", &testtwo::pair_6a(), 46, {"A"}, {"", "HINT:", true}},
       {"6A math, wrong five times",
-       &exam::pair_6a(),
+       &testtwo::pair_6a(),
        46,
        {"A", "B", "D", "E", "A"},
        {"CORRECT ANSWER  C " + sol, "", false}},
-      {"6B verbal 40, wrong", &exam::pair_6b(), 40, {"A"}, {"EXPLANATION OF INCORRECT ANSWER  A :", "HINT:", true}},
-      {"6B verbal 40, right", &exam::pair_6b(), 40, {"D"}, {"", "CORRECT ANSWER  D :", false}},
-      {"6B math 41, wrong", &exam::pair_6b(), 41, {"A"}, {"", "HINT:", true}},
-      {"6B math 41, right", &exam::pair_6b(), 41, {"B"}, {"CORRECT ANSWER  B " + sol, "", false}},
-      {"6B math 65, E accepted and wrong", &exam::pair_6b(), 65, {"E"}, {"", "HINT:", true}},
+      {"6B verbal 40, wrong", &testtwo::pair_6b(), 40, {"A"}, {"EXPLANATION OF INCORRECT ANSWER  A :", "HINT:", true}},
+      {"6B verbal 40, right", &testtwo::pair_6b(), 40, {"D"}, {"", "CORRECT ANSWER  D :", false}},
+      {"6B math 41, wrong", &testtwo::pair_6b(), 41, {"A"}, {"", "HINT:", true}},
+      {"6B math 41, right", &testtwo::pair_6b(), 41, {"B"}, {"CORRECT ANSWER  B " + sol, "", false}},
+      {"6B math 65, E accepted and wrong", &testtwo::pair_6b(), 65, {"E"}, {"", "HINT:", true}},
   };
   for (const Case& c : cases) {
     ExamRun run(*c.pair);
@@ -124,7 +128,7 @@ TEST(Tutoring, OutcomeOfEachAnswer) {
 
 TEST(Tutoring, FeedbackSounds) {
   for (const std::string letter : {"A", "B"}) {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     run.learning().h().key(letter).key(" ");
     run.run();
     ASSERT_EQ(run.h().sounds().size(), 1u);
@@ -139,7 +143,7 @@ TEST(Tutoring, FeedbackSounds) {
 }
 
 TEST(Tutoring, PanelTextsAndColours) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.set_line(1, 9, "(B) " + std::string(246, 'b'));  // 250 characters
   run.set_line(1, 7, std::string(200, 'h') + std::string(50, 'i'));
   run.learning().h().key("B").key(" ").key("H");
@@ -170,7 +174,7 @@ TEST(Tutoring, PanelTextsAndColours) {
 TEST(Tutoring, CorrectAnswerPanels) {
   // First section: the explanation of the key letter under row 16.
   {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     run.learning().h().key("A").key(" ").key("H");
     run.run();
     const rt::Screen& s = run.h().screens_at_keys().back();
@@ -184,7 +188,7 @@ TEST(Tutoring, CorrectAnswerPanels) {
   // Second section: two solution parts; the second starts on the last row
   // of the first and clears it.
   {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     const std::string part1 = std::string(200, '1') + std::string(40, '6');
     run.set_line(46, 8, part1);
     run.set_line(46, 9, "Then the second part");
@@ -207,7 +211,7 @@ TEST(Tutoring, CorrectAnswerPanels) {
 TEST(Tutoring, BadTutoringLines) {
   // Explanations without markers, empty, and a long hint: the screens show
   // empty or cut rows.
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.set_line(1, 9, "");
   run.set_line(1, 10, std::string(3000, 'c'));
   run.set_line(1, 7, "no marker at all");
@@ -238,7 +242,7 @@ TEST(Retry, PromptKeys) {
       {"Esc declined, then Y", {kEsc, "n", "Y"}, true, 0},
   };
   for (const Case& c : cases) {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     run.learning().h().key("B").key(" ");
     for (const auto& k : c.keys) run.h().key(k);
     run.h().key("H");
@@ -265,7 +269,7 @@ TEST(Retry, PromptKeys) {
 }
 
 TEST(Retry, ReadsNoFileAndShowsNoDirections) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.set_directions(9, "1\r\n" + testutil::lines(9, "antonyms"));
   OpenLog log(run.path(""));
   run.learning().h().key(" ").key("B").key(" ").key("Y").key("C").key(" ").key("Y").key("H");
@@ -277,7 +281,7 @@ TEST(Retry, ReadsNoFileAndShowsNoDirections) {
 TEST(TriedLetters, StayHighlightedForTheRun) {
   // B and D wrong, retried; then P at question 2, and back to question 1
   // for a new visit: every tried letter stays highlighted.
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.learning()
       .h()
       .key("B")
@@ -318,7 +322,7 @@ TEST(TriedLetters, StayHighlightedForTheRun) {
 TEST(TriedLetters, ATriedLetterLoadedFromTheFileIsMarked) {
   // The stored answer C from the file becomes a tried letter when a new
   // letter replaces it.
-  ExamRun run(exam::pair_6a(), examtest::made_answers(80, {{1, "C"}}));
+  ExamRun run(testtwo::pair_6a(), examtest::made_answers(80, {{1, "C"}}));
   run.h().keys("ab").key("B").key(" ").key("Y").key("H");
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   const rt::Screen& s = run.h().screens_at_keys().back();
@@ -328,7 +332,7 @@ TEST(TriedLetters, ATriedLetterLoadedFromTheFileIsMarked) {
 }
 
 TEST(TriedLetters, NeverShownInTestingMode) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.testing().h().key("B").key("D").key(kEnter).key("A").keys("1").key(kEnter).key("H");
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   const rt::Screen& s = run.h().screens_at_keys().back();
@@ -352,7 +356,7 @@ TEST(LearningAnswers, WhatTheAnswerFileReceives) {
       {"a second visit with P", {"B", " ", kEnter, kEnter, "P", "1", kEnter, "P"}, "P"},
   };
   for (const Case& c : cases) {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     run.learning();
     for (const auto& k : c.keys) run.h().key(k);
     run.h().key(kEsc).key("y");
@@ -364,7 +368,7 @@ TEST(LearningAnswers, WhatTheAnswerFileReceives) {
 }
 
 TEST(LearningMode, PassGoesStraightToTheLegend) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.learning().h().key("P").key("H");
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   const rt::Screen& s = run.h().screens_at_keys().back();
@@ -375,7 +379,7 @@ TEST(LearningMode, PassGoesStraightToTheLegend) {
 }
 
 TEST(LearningMode, NoMinutesAndNoTimeUp) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.learning().h().key_at("H", 1.0).key_at("H", 2000.0);
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   for (std::size_t i : {2u, 3u}) {
@@ -387,7 +391,7 @@ TEST(LearningMode, NoMinutesAndNoTimeUp) {
 }
 
 TEST(LearningMode, EscAtTheContinuePromptDeclined) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.learning().h().key("B").key(kEsc).key("n").key(" ").key("H");
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   const auto& at = run.h().screens_at_keys();

@@ -18,13 +18,13 @@ std::string one_record(int n, int at, const std::string& value) {
 }
 
 TEST(ModuleMenu, ShortMenuForAFreshFile) {
-  for (const exam::PairData* pair : {&exam::pair_6a(), &exam::pair_6b()}) {
+  for (const testtwo::PairData* pair : {&testtwo::pair_6a(), &testtwo::pair_6b()}) {
     ExamRun run(*pair);
     run.h().keys("B");
     const std::string before = testutil::read_file(run.answer_path());
     ASSERT_EQ(run.run().kind, Kind::kIdle);
     const rt::Screen& s = run.h().screens_at_keys().at(0);
-    const std::string header = pair == &exam::pair_6a() ? " Test Two:  Section 1 " : " Test Two: Section 4 ";
+    const std::string header = pair == &testtwo::pair_6a() ? " Test Two:  Section 1 " : " Test Two: Section 4 ";
     EXPECT_EQ(s.text_at(1, 25, static_cast<int>(header.size())), header);
     EXPECT_EQ(s.cell(1, 25).fg, 0);
     EXPECT_EQ(s.cell(1, 25).bg, 11);
@@ -53,7 +53,7 @@ TEST(ModuleMenu, FullMenuWhenAnswersExist) {
       {"an empty file", ""},
   };
   for (const Case& c : cases) {
-    ExamRun run(exam::pair_6a(), c.file);
+    ExamRun run(testtwo::pair_6a(), c.file);
     ASSERT_EQ(run.run().kind, Kind::kIdle) << c.what;
     const rt::Screen& s = run.h().screen();
     EXPECT_EQ(trimmed(s, 5), std::string(24, ' ') + "[A]   Take test") << c.what;
@@ -64,7 +64,7 @@ TEST(ModuleMenu, FullMenuWhenAnswersExist) {
 
 TEST(ModuleMenu, EraseWritesTheEmptyStateAndShowsTheShortMenu) {
   for (const std::string key : {"b", "B"}) {
-    ExamRun run(exam::pair_6a(), one_record(80, 1, "A") + "C\r\n");  // with a line too many
+    ExamRun run(testtwo::pair_6a(), one_record(80, 1, "A") + "C\r\n");  // with a line too many
     run.h().key(key).key("y").key("x");
     ASSERT_EQ(run.run().kind, Kind::kIdle);
     EXPECT_EQ(testutil::read_file(run.answer_path()), testutil::lines(80, "-"));
@@ -102,7 +102,7 @@ TEST(ModuleMenu, QuitDialog) {
   for (const Case& c : cases) {
     // A record that is not "-" and a line too many: quitting rewrites the
     // file whole, with the loaded records unchanged.
-    ExamRun run(exam::pair_6a(), one_record(80, 7, "D") + "A\r\n");
+    ExamRun run(testtwo::pair_6a(), one_record(80, 7, "D") + "A\r\n");
     for (const auto& k : c.keys) run.h().key(k);
     const rt::Outcome out = run.run();
     const rt::Screen& dialog = run.h().screens_at_keys().at(1);
@@ -130,7 +130,7 @@ TEST(ModuleMenu, QuitDialog) {
 }
 
 TEST(ModeScreen, TextsAndChoices) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.h().keys("a").key("x").key("c");
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   const rt::Screen& s = run.h().screens_at_keys().at(1);
@@ -161,14 +161,14 @@ TEST(ModeScreen, TextsAndChoices) {
 TEST(ModeScreen, ReturningLoadsTheFileAgain) {
   // An Erase, then the mode screen and back: the file as erased is loaded,
   // so the short menu shows.
-  ExamRun run(exam::pair_6a(), one_record(80, 1, "A"));
+  ExamRun run(testtwo::pair_6a(), one_record(80, 1, "A"));
   run.h().keys("b").keys("y").keys("a").keys("C");
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   EXPECT_EQ(trimmed(run.h().screen(), 7), std::string(24, ' ') + "[Esc] Quit to main menu");
 }
 
 TEST(ModeScreen, EscDeclinedClearsThePromptRowsOnly) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.h().keys("a").key(kEsc).key("n");
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   const rt::Screen& s = run.h().screen();
@@ -179,7 +179,7 @@ TEST(ModeScreen, EscDeclinedClearsThePromptRowsOnly) {
 
 TEST(ModeScreen, TheModesStartAtQuestionOne) {
   for (const std::string mode : {"a", "A", "b", "B"}) {
-    ExamRun run(exam::pair_6b());
+    ExamRun run(testtwo::pair_6b());
     run.h().keys("a").key(mode);
     ASSERT_EQ(run.run().kind, Kind::kIdle);
     const rt::Screen& s = run.h().screen();

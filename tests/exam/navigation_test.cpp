@@ -24,14 +24,14 @@ std::string all_but(int n, const std::string& value, std::map<int, std::string> 
 
 TEST(Legend, LayoutAndNextNumber) {
   struct Case {
-    const exam::PairData* pair;
+    const testtwo::PairData* pair;
     int question;  // in the first section
     std::string next;
   };
-  const Case cases[] = {{&exam::pair_6a(), 1, " 2 "},
-                        {&exam::pair_6a(), 44, " 45 "},
-                        {&exam::pair_6a(), 45, " 1 "},
-                        {&exam::pair_6b(), 40, " 1 "}};
+  const Case cases[] = {{&testtwo::pair_6a(), 1, " 2 "},
+                        {&testtwo::pair_6a(), 44, " 45 "},
+                        {&testtwo::pair_6a(), 45, " 1 "},
+                        {&testtwo::pair_6b(), 40, " 1 "}};
   for (const Case& c : cases) {
     ExamRun run(*c.pair);
     run.testing().h().key("A");
@@ -54,10 +54,10 @@ TEST(Legend, LayoutAndNextNumber) {
 
 TEST(SectionEnd, EnterAtTheLastQuestionThenRestart) {
   struct Case {
-    const exam::PairData* pair;
+    const testtwo::PairData* pair;
     std::string title;
   };
-  const Case cases[] = {{&exam::pair_6a(), "End of  Section 1 "}, {&exam::pair_6b(), "End of Section 4 "}};
+  const Case cases[] = {{&testtwo::pair_6a(), "End of  Section 1 "}, {&testtwo::pair_6b(), "End of Section 4 "}};
   for (const Case& c : cases) {
     ExamRun run(*c.pair);
     run.set_directions(9, "1\r\n" + testutil::lines(9, "How to answer an antonym"));
@@ -68,7 +68,7 @@ TEST(SectionEnd, EnterAtTheLastQuestionThenRestart) {
     ASSERT_EQ(run.run().kind, Kind::kIdle) << c.title;
     const auto& at = run.h().screens_at_keys();
     const rt::Screen& end = at.at(at.size() - 2);
-    const std::string header = c.pair == &exam::pair_6a() ? " Test Two:  Section 1 " : " Test Two: Section 4 ";
+    const std::string header = c.pair == &testtwo::pair_6a() ? " Test Two:  Section 1 " : " Test Two: Section 4 ";
     EXPECT_EQ(end.text_at(1, 25, static_cast<int>(header.size())), header);
     EXPECT_EQ(trimmed(end, 10), std::string(24, ' ') + c.title.substr(0, c.title.size() - 1));
     EXPECT_EQ(end.text_at(10, 25, static_cast<int>(c.title.size())), c.title);
@@ -87,7 +87,7 @@ TEST(SectionEnd, EnterAtTheLastQuestionThenRestart) {
 }
 
 TEST(SectionEnd, UpArrowYesThenTheNextSection) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.testing().h().key("A").keys("10").key("B").key_at(rt::key::kUpKey, 300).key("y").key(kEnter).key("H", 0.5);
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   const auto& at = run.h().screens_at_keys();
@@ -109,16 +109,16 @@ TEST(SectionEnd, UpArrowYesThenTheNextSection) {
 TEST(SectionEnd, WaysOutOfTheRun) {
   struct Case {
     const char* what;
-    const exam::PairData* pair;
+    const testtwo::PairData* pair;
     std::vector<std::string> keys;  // from question 1 of the first section
     std::map<int, std::string> answered;
   };
   const std::string up = rt::key::kUpKey;
   const Case cases[] = {
-      {"N at the next-section prompt", &exam::pair_6a(), {"B", up, "y", "n"}, {{1, "B"}}},
-      {"up arrow and Y in section 2", &exam::pair_6a(), {"B", up, "y", kEnter, "C", up, "Y"}, {{1, "B"}, {46, "C"}}},
+      {"N at the next-section prompt", &testtwo::pair_6a(), {"B", up, "y", "n"}, {{1, "B"}}},
+      {"up arrow and Y in section 2", &testtwo::pair_6a(), {"B", up, "y", kEnter, "C", up, "Y"}, {{1, "B"}, {46, "C"}}},
       {"Enter at the end of section 5",
-       &exam::pair_6b(),
+       &testtwo::pair_6b(),
        {"A", up, "Y", kEnter, "E", "2", "5", "D", kEnter, "Y"},
        {{1, "A"}, {41, "E"}, {65, "D"}}},
   };
@@ -137,7 +137,7 @@ TEST(SectionEnd, WaysOutOfTheRun) {
 }
 
 TEST(SectionEnd, LeavePromptRefusalsAndEsc) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.testing().h().key("A").key(rt::key::kUpKey).key("x").key(kEsc).key("n").key("H").key("n").key("H");
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   const auto& at = run.h().screens_at_keys();
@@ -172,7 +172,7 @@ TEST(PassedQuestions, ArrowsGoToThePassedQuestionsOfTheSection) {
   for (const Case& c : cases) {
     // Letters everywhere except a P at 5, a "-" at 30 and a "-" at 46, in
     // the next section.
-    ExamRun run(exam::pair_6a(), all_but(80, "C", {{5, "P"}, {30, "-"}, {46, "-"}}));
+    ExamRun run(testtwo::pair_6a(), all_but(80, "C", {{5, "P"}, {30, "-"}, {46, "-"}}));
     run.h().keys("aa");
     if (c.from > 1) {
       run.h().key("A");
@@ -195,7 +195,7 @@ TEST(PassedQuestions, ArrowsGoToThePassedQuestionsOfTheSection) {
 }
 
 TEST(PassedQuestions, NoMoreMessageEndsWithAnyKeyAndSurvivesADeclinedQuit) {
-  ExamRun run(exam::pair_6a(), all_but(80, "C", {}));
+  ExamRun run(testtwo::pair_6a(), all_but(80, "C", {}));
   run.h().keys("aa").key("A").key(rt::key::kRightKey).key(kEsc).key("n").key("H").key("H");
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   const auto& at = run.h().screens_at_keys();
@@ -205,7 +205,7 @@ TEST(PassedQuestions, NoMoreMessageEndsWithAnyKeyAndSurvivesADeclinedQuit) {
 
 TEST(PassedQuestions, AnEmptyRecordIsNotAPassedQuestion) {
   // An empty answer file leaves every record empty: no question is passed.
-  ExamRun run(exam::pair_6a(), "");
+  ExamRun run(testtwo::pair_6a(), "");
   run.h().keys("aa").key("A").key(rt::key::kRightKey);
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   EXPECT_EQ(run.h().screen().text_at(24, 16, 25), "No more passed questions.");
@@ -214,29 +214,29 @@ TEST(PassedQuestions, AnEmptyRecordIsNotAPassedQuestion) {
 TEST(TypedNumbers, GoToTheTypedQuestionOrTheNext) {
   struct Case {
     const char* what;
-    const exam::PairData* pair;
+    const testtwo::PairData* pair;
     bool second_section;
     std::vector<std::string> typed;
     int lands;
     int refusals;
   };
   const Case cases[] = {
-      {"12", &exam::pair_6a(), false, {"1", "2"}, 12, 0},
-      {"9 Enter", &exam::pair_6a(), false, {"9", kEnter}, 9, 0},
-      {"46 is past the section", &exam::pair_6a(), false, {"4", "6"}, 2, 0},
-      {"45", &exam::pair_6a(), false, {"4", "5"}, 45, 0},
-      {"05", &exam::pair_6a(), false, {"0", "5"}, 5, 0},
-      {"0 Enter", &exam::pair_6a(), false, {"0", kEnter}, 2, 0},
-      {"00", &exam::pair_6a(), false, {"0", "0"}, 2, 0},
-      {"1 Enter: this question again", &exam::pair_6a(), false, {"1", kEnter}, 1, 0},
-      {"2 Enter: the next question", &exam::pair_6a(), false, {"2", kEnter}, 2, 0},
-      {"5, a letter and Esc refused, then Enter", &exam::pair_6a(), false, {"5", "X", kEsc, kEnter}, 5, 2},
-      {"35 in section 2", &exam::pair_6a(), true, {"3", "5"}, 35, 0},
-      {"36 past section 2", &exam::pair_6a(), true, {"3", "6"}, 2, 0},
-      {"40 in section 4", &exam::pair_6b(), false, {"4", "0"}, 40, 0},
-      {"41 past section 4", &exam::pair_6b(), false, {"4", "1"}, 2, 0},
-      {"25 in section 5", &exam::pair_6b(), true, {"2", "5"}, 25, 0},
-      {"26 past section 5", &exam::pair_6b(), true, {"2", "6"}, 2, 0},
+      {"12", &testtwo::pair_6a(), false, {"1", "2"}, 12, 0},
+      {"9 Enter", &testtwo::pair_6a(), false, {"9", kEnter}, 9, 0},
+      {"46 is past the section", &testtwo::pair_6a(), false, {"4", "6"}, 2, 0},
+      {"45", &testtwo::pair_6a(), false, {"4", "5"}, 45, 0},
+      {"05", &testtwo::pair_6a(), false, {"0", "5"}, 5, 0},
+      {"0 Enter", &testtwo::pair_6a(), false, {"0", kEnter}, 2, 0},
+      {"00", &testtwo::pair_6a(), false, {"0", "0"}, 2, 0},
+      {"1 Enter: this question again", &testtwo::pair_6a(), false, {"1", kEnter}, 1, 0},
+      {"2 Enter: the next question", &testtwo::pair_6a(), false, {"2", kEnter}, 2, 0},
+      {"5, a letter and Esc refused, then Enter", &testtwo::pair_6a(), false, {"5", "X", kEsc, kEnter}, 5, 2},
+      {"35 in section 2", &testtwo::pair_6a(), true, {"3", "5"}, 35, 0},
+      {"36 past section 2", &testtwo::pair_6a(), true, {"3", "6"}, 2, 0},
+      {"40 in section 4", &testtwo::pair_6b(), false, {"4", "0"}, 40, 0},
+      {"41 past section 4", &testtwo::pair_6b(), false, {"4", "1"}, 2, 0},
+      {"25 in section 5", &testtwo::pair_6b(), true, {"2", "5"}, 25, 0},
+      {"26 past section 5", &testtwo::pair_6b(), true, {"2", "6"}, 2, 0},
   };
   for (const Case& c : cases) {
     ExamRun run(*c.pair);
@@ -280,7 +280,7 @@ TEST(ChangingAnswers, OnlyInTestingModeAndOnlyAcceptedLetters) {
       {"Learning Mode: refused", true, "d", "P"},
   };
   for (const Case& c : cases) {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     if (c.learning) {
       // Question 1 right (its feedback and tutoring), question 2 passed.
       run.learning().h().key("A").key(" ").key(kEnter).key("P");

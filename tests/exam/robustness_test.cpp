@@ -44,7 +44,7 @@ class EndlessKeys final : public rt::Backend {
 };
 
 TEST(LongRun, AHundredThousandQuestionVisitsDoNotGrowTheStack) {
-  ExamRun files(exam::pair_6a());
+  ExamRun files(testtwo::pair_6a());
   constexpr long kVisits = 100000;
   EndlessKeys keys;
   rt::SilentSpeaker speaker([&keys](double s) { keys.now += s; });
@@ -79,7 +79,7 @@ TEST(LongRun, AHundredThousandQuestionVisitsDoNotGrowTheStack) {
 
   std::string started;
   try {
-    exam::run_module(sys, exam::pair_6a());
+    exam::run_module(sys, testtwo::pair_6a());
   } catch (const rt::ProgramStart& start) {
     started = start.program;
   }
@@ -105,7 +105,7 @@ TEST(AnswerFileFaults, TheMenuStopsOnAMissingOrShortFile) {
   };
   for (const Case& c : cases) {
     for (bool quit_from_error_screen : {false, true}) {
-      ExamRun run(exam::pair_6a());
+      ExamRun run(testtwo::pair_6a());
       if (c.file) {
         testutil::write_file(run.answer_path(), *c.file);
       } else {
@@ -141,7 +141,7 @@ TEST(AnswerFileFaults, TheMenuStopsOnAMissingOrShortFile) {
 
 TEST(AnswerFileFaults, AnEmptyFileIsSavedWithoutEmptyLines) {
   for (bool learning : {false, true}) {
-    ExamRun run(exam::pair_6b(), "");
+    ExamRun run(testtwo::pair_6b(), "");
     run.h().keys(learning ? "ab" : "aa").key("B").key(" ").key(kEsc).key("y");
     EXPECT_EQ(run.run().started, "HUB6");
     std::vector<std::string> expected(65, "-");
@@ -151,14 +151,14 @@ TEST(AnswerFileFaults, AnEmptyFileIsSavedWithoutEmptyLines) {
 }
 
 TEST(AnswerFileFaults, QuittingAtTheMenuAfterAnEmptyFileWritesTheEmptyState) {
-  ExamRun run(exam::pair_6a(), "");
+  ExamRun run(testtwo::pair_6a(), "");
   run.h().key(kEsc).key("Y");
   EXPECT_EQ(run.run().started, "HUB6");
   EXPECT_EQ(testutil::read_file(run.answer_path()), testutil::lines(80, "-"));
 }
 
 TEST(ProgramStart, AFailingStartOfHub6EndsOnTheErrorScreenWithTheAnswersSaved) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.h().programs({"GREET6"});
   run.testing().h().key("C").key(kEsc).key("y").key(" ");
   const rt::Outcome out = run.run();
@@ -171,7 +171,7 @@ TEST(ProgramStart, AFailingStartOfHub6EndsOnTheErrorScreenWithTheAnswersSaved) {
 
 TEST(Terminate, AnswersAreSavedWhenTheProgramIsToldToEnd) {
   for (int sig : {SIGHUP, SIGTERM, SIGQUIT, SIGINT}) {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     run.h().terminate_at(30, sig).idle_limit(60);
     run.testing().h().key("B").key(kEnter).key("C");
     const rt::Outcome out = run.run();
@@ -185,7 +185,7 @@ TEST(Terminate, AnswersAreSavedWhenTheProgramIsToldToEnd) {
 }
 
 TEST(Terminate, LearningModeSavesTheFirstLetters) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.h().terminate_at(30, SIGHUP).idle_limit(60);
   run.learning().h().key("B").key(" ").key("Y").key("A").key(" ");
   EXPECT_EQ(run.run().status, 128 + SIGHUP);
@@ -193,7 +193,7 @@ TEST(Terminate, LearningModeSavesTheFirstLetters) {
 }
 
 TEST(Terminate, DuringTheErrorScreenOfAFailedLoadNothingIsWritten) {
-  ExamRun run(exam::pair_6a(), testutil::lines(79, "A"));
+  ExamRun run(testtwo::pair_6a(), testutil::lines(79, "A"));
   run.h().terminate_at(3, SIGTERM).idle_limit(60);
   const rt::Outcome out = run.run();
   EXPECT_EQ(out.status, 128 + SIGTERM);
@@ -201,7 +201,7 @@ TEST(Terminate, DuringTheErrorScreenOfAFailedLoadNothingIsWritten) {
 }
 
 TEST(Terminate, DuringTheErrorScreenOfAMissingTextTheAnswersAreSaved) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   std::filesystem::remove(run.group_path(1));
   run.h().terminate_at(30, SIGHUP).idle_limit(60);
   run.testing();
@@ -237,7 +237,7 @@ class SocketFile {
 };
 
 TEST(DiskNotReady, RetriedAfterEachKeyAndTheQuitDialogStillSaves) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   std::filesystem::remove(run.group_path(1));
   SocketFile socket(run.group_path(1));
   ASSERT_TRUE(socket.ok());

@@ -38,11 +38,11 @@ struct KeyedRun {
   std::vector<std::string> files_;
 };
 
-std::string wrong_letter(const exam::PairData& pair, int q) { return pair.answer_key[q - 1] == 'A' ? "B" : "A"; }
-std::string right_letter(const exam::PairData& pair, int q) { return std::string(1, pair.answer_key[q - 1]); }
+std::string wrong_letter(const testtwo::PairData& pair, int q) { return pair.answer_key[q - 1] == 'A' ? "B" : "A"; }
+std::string right_letter(const testtwo::PairData& pair, int q) { return std::string(1, pair.answer_key[q - 1]); }
 
 TEST(SaveAsYouGo, EveryAnswerIsInTheFileBeforeTheNextKeyIsRead) {
-  const exam::PairData& pair = exam::pair_6a();
+  const testtwo::PairData& pair = testtwo::pair_6a();
   struct Case {
     const char* what;
     std::vector<std::string> keys;
@@ -92,7 +92,7 @@ TEST(EraseAsks, OnlyYErases) {
   };
   const std::string file = made_answers(80, {{3, "C"}, {40, "P"}});
   for (const Case& c : cases) {
-    ExamRun run(exam::pair_6a(), file);
+    ExamRun run(testtwo::pair_6a(), file);
     run.h().key("b");
     for (const std::string& k : c.keys) run.h().key(k);
     const rt::Outcome out = run.run();
@@ -133,7 +133,7 @@ TEST(EraseAsks, OnlyYErases) {
 }
 
 TEST(EraseAsks, AfterNoTheMenuTakesItsKeysAsBefore) {
-  ExamRun run(exam::pair_6a(), made_answers(80, {{1, "A"}}));
+  ExamRun run(testtwo::pair_6a(), made_answers(80, {{1, "A"}}));
   run.h().keys("bn").keys("by").keys("a");
   run.run();
   EXPECT_EQ(testutil::read_file(run.answer_path()), testutil::lines(80, "-"));
@@ -141,7 +141,7 @@ TEST(EraseAsks, AfterNoTheMenuTakesItsKeysAsBefore) {
 }
 
 TEST(EraseAsks, ForTheSecondPairItNamesItsSections) {
-  ExamRun run(exam::pair_6b(), made_answers(65, {{1, "A"}}));
+  ExamRun run(testtwo::pair_6b(), made_answers(65, {{1, "A"}}));
   run.h().keys("b");
   run.run();
   EXPECT_EQ(trimmed(run.h().screen(), 24), std::string(15, ' ') + "Erase the answers of Sections 4 and 5 [Y/N]?  N");
@@ -161,7 +161,7 @@ TEST(DamagedAnswerFile, TheErrorScreenNamesTheFileAndWhatIsWrong) {
       {"missing", 53, "T6A is missing."},
   };
   for (const Case& c : cases) {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     const std::string what = c.what;
     std::filesystem::remove(run.answer_path());
     if (what == "short") testutil::write_file(run.answer_path(), testutil::lines(40, "A"));
@@ -198,7 +198,7 @@ TEST(DamagedAnswerFile, TheFileRowKeepsItsEndWhenThePathIsLong) {
   testutil::write_file(deep / "T6A", testutil::lines(3, "A"));
   rt::Headless h(deep);
   h.key(" ");
-  h.run([](rt::System& s) { exam::run_module(s, exam::pair_6a()); }, "EXAM6A");
+  h.run([](rt::System& s) { exam::run_module(s, testtwo::pair_6a()); }, "EXAM6A");
   const std::string row = trimmed(h.screens_at_keys().at(0), 16);
   EXPECT_LE(row.size(), 80u);
   EXPECT_TRUE(row.ends_with("/T6A")) << row;

@@ -16,7 +16,7 @@ constexpr unsigned char kBar = 0xCD;
 constexpr unsigned char kArrow = 0xAE;
 
 TEST(QuestionScreen, Layout) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.testing().h().key_at("H", 0.3);
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   const rt::Screen& s = run.h().screens_at_keys().at(2);
@@ -58,15 +58,15 @@ TEST(QuestionScreen, Layout) {
 
 TEST(QuestionScreen, SectionHeaderOfBothPairs) {
   struct Case {
-    const exam::PairData* pair;
+    const testtwo::PairData* pair;
     int in_second;  // 0: first section
     std::string header;
   };
   const Case cases[] = {
-      {&exam::pair_6a(), 0, " Test Two:  Section 1 "},
-      {&exam::pair_6a(), 1, " Test Two:  Section 2 "},
-      {&exam::pair_6b(), 0, " Test Two: Section 4 "},
-      {&exam::pair_6b(), 1, " Test Two: Section 5 "},
+      {&testtwo::pair_6a(), 0, " Test Two:  Section 1 "},
+      {&testtwo::pair_6a(), 1, " Test Two:  Section 2 "},
+      {&testtwo::pair_6b(), 0, " Test Two: Section 4 "},
+      {&testtwo::pair_6b(), 1, " Test Two: Section 5 "},
   };
   for (const Case& c : cases) {
     ExamRun run(*c.pair);
@@ -88,7 +88,7 @@ TEST(ClockRow, MinutesLeft) {
   };
   const Case cases[] = {{30, " 30 "},  {59, " 30 "},   {61, " 29 "},  {119, " 29 "},
                         {121, " 28 "}, {1230, " 10 "}, {1262, " 9  "}};
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.testing();
   for (const Case& c : cases) run.h().key_at("H", c.at);
   ASSERT_EQ(run.run().kind, Kind::kIdle);
@@ -110,7 +110,7 @@ TEST(ClockRow, ArrowsFillTheBarOverTheRecommendedTime) {
     int leftmost;
   };
   const Case cases[] = {{0.5, 40}, {6.3, 34}, {12.6, 28}, {24.0, 17}, {25.5, 16}, {40.0, 16}};
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.testing();
   for (const Case& c : cases) run.h().key_at("H", c.at);
   ASSERT_EQ(run.run().kind, Kind::kIdle);
@@ -125,7 +125,7 @@ TEST(ClockRow, ArrowsFillTheBarOverTheRecommendedTime) {
 TEST(ClockRow, AnsweringStopsArrowsUnlessAnAnswerWasChanged) {
   // Answered at 5 s: the arrows stay at 20 s and 70 s; the minutes go on.
   {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     run.testing().h().key_at("B", 5.0).key_at("H", 20.0).key_at("H", 70.0);
     run.run();
     const auto& at = run.h().screens_at_keys();
@@ -136,7 +136,7 @@ TEST(ClockRow, AnsweringStopsArrowsUnlessAnAnswerWasChanged) {
   }
   // Changed at 6 s: the arrows keep moving after answering, in this pass.
   {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     run.testing().h().key_at("B", 5.0).key_at("C", 6.0).key_at("H", 20.0).key_at(kEnter, 21.0).key_at("H", 23.0);
     run.run();
     const auto& at = run.h().screens_at_keys();
@@ -149,7 +149,7 @@ TEST(ClockRow, AnsweringStopsArrowsUnlessAnAnswerWasChanged) {
 }
 
 TEST(TimeUp, AfterThirtyMinutesOfSectionTime) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.testing().h().key_at("B", 10).key_at(kEnter, 11).key_at("C", 100).key_at("H", 1799.5).key_at("x", 1805);
   const rt::Outcome out = run.run();
   EXPECT_EQ(out.started, "HUB6");
@@ -178,7 +178,7 @@ TEST(TimeUp, AfterThirtyMinutesOfSectionTime) {
 }
 
 TEST(TimeUp, DirectionsReadDoNotShortenTheSection) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.set_directions(5, "1\r\n" + testutil::lines(9, "Directions for sentence completions"));
   // A five-minute read of the directions before question 16.
   run.testing().h().key_at("A", 1).keys("16").key(" ", 300).key_at("H", 1790).key_at("H", 1805).key_at("x", 2105);
@@ -199,7 +199,7 @@ TEST(TimeUp, DirectionsReadDoNotShortenTheSection) {
 }
 
 TEST(TimeUp, ASectionAcrossMidnightIsTimedFromTheMonotonicClock) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.h().wall_clock(86400 - 30);
   run.testing().h().key_at("H", 1.5).key_at("H", 65).key_at("H", 1790).key_at("x", 1805);
   EXPECT_EQ(run.run().started, "HUB6");
@@ -213,7 +213,7 @@ TEST(TimeUp, ASectionAcrossMidnightIsTimedFromTheMonotonicClock) {
 }
 
 TEST(Answers, ChangingAnAnswerMovesTheHighlight) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.testing().h().keys("A").key(kEnter).keys("A").key(kEnter).keys("B").key("d").key(kEsc).key("Y");
   EXPECT_EQ(run.run().started, "HUB6");
   const auto& at = run.h().screens_at_keys();
@@ -234,7 +234,7 @@ TEST(Answers, ChangingAnAnswerMovesTheHighlight) {
 }
 
 TEST(Answers, PassIsRecordedAndHighlighted) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.testing().h().keys("p").key(kEsc).key("y");
   EXPECT_EQ(run.run().started, "HUB6");
   const rt::Screen& s = run.h().screens_at_keys().at(3);
@@ -244,14 +244,14 @@ TEST(Answers, PassIsRecordedAndHighlighted) {
 
 TEST(Answers, WhichLettersEachQuestionAccepts) {
   struct Case {
-    const exam::PairData* pair;
+    const testtwo::PairData* pair;
     int question;  // pair-wide
     bool accepts_e;
   };
   const Case cases[] = {
-      {&exam::pair_6a(), 45, true},  {&exam::pair_6a(), 52, true}, {&exam::pair_6a(), 53, false},
-      {&exam::pair_6a(), 72, false}, {&exam::pair_6a(), 73, true}, {&exam::pair_6b(), 53, true},
-      {&exam::pair_6b(), 65, true},  {&exam::pair_6b(), 40, true},
+      {&testtwo::pair_6a(), 45, true},  {&testtwo::pair_6a(), 52, true}, {&testtwo::pair_6a(), 53, false},
+      {&testtwo::pair_6a(), 72, false}, {&testtwo::pair_6a(), 73, true}, {&testtwo::pair_6b(), 53, true},
+      {&testtwo::pair_6b(), 65, true},  {&testtwo::pair_6b(), 40, true},
   };
   for (const Case& c : cases) {
     ExamRun run(*c.pair);
@@ -284,7 +284,7 @@ TEST(Answers, WhichLettersEachQuestionAccepts) {
 }
 
 TEST(Answers, KeysWithoutMeaningAtTheAnswerWait) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.testing();
   const std::vector<std::string> refused = {"H",
                                             "K",
@@ -308,7 +308,7 @@ TEST(Answers, KeysWithoutMeaningAtTheAnswerWait) {
 }
 
 TEST(Answers, EscDeclinedAtTheAnswerWaitClearsThePromptAndRestartsTheBar) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.testing().h().key_at(kEsc, 10).key("n", 1).key("H", 0.5);
   run.run();
   const auto& at = run.h().screens_at_keys();

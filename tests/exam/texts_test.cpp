@@ -38,7 +38,7 @@ std::string shown(const std::string& line, int r) {
 }
 
 TEST(TextGroups, OneReadForFiveQuestionsInSequence) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   OpenLog log(run.path(""));
   ASSERT_TRUE(log.ok());
   run.testing();
@@ -66,7 +66,7 @@ TEST(TextGroups, OutOfSequenceMovesReadAgain) {
       {"right arrow to 2, the next one", {right}, {"SAT6A0"}, 2},
   };
   for (const Case& c : cases) {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     OpenLog log(run.path(""));
     run.testing().h().key("A");
     for (const auto& k : c.keys) run.h().key(k);
@@ -82,16 +82,16 @@ TEST(TextGroups, OutOfSequenceMovesReadAgain) {
 
 TEST(TextGroups, LastQuestionsAndTheFirstOfTheSecondSection) {
   struct Case {
-    const exam::PairData* pair;
+    const testtwo::PairData* pair;
     int in_second;  // in-section number in the second section
     int question;   // pair-wide
     std::string file;
   };
   const Case cases[] = {
-      {&exam::pair_6a(), 1, 46, "SAT6A9"},
-      {&exam::pair_6a(), 35, 80, "SAT6A15"},
-      {&exam::pair_6b(), 1, 41, "SAT6B8"},
-      {&exam::pair_6b(), 25, 65, "SAT6B12"},
+      {&testtwo::pair_6a(), 1, 46, "SAT6A9"},
+      {&testtwo::pair_6a(), 35, 80, "SAT6A15"},
+      {&testtwo::pair_6b(), 1, 41, "SAT6B8"},
+      {&testtwo::pair_6b(), 25, 65, "SAT6B12"},
   };
   for (const Case& c : cases) {
     ExamRun run(*c.pair);
@@ -108,7 +108,7 @@ TEST(TextGroups, LastQuestionsAndTheFirstOfTheSecondSection) {
 }
 
 TEST(TextGroups, AnEmptyFileKeepsThePreviousTexts) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   testutil::write_file(run.group_path(1), "");
   run.testing();
   for (int q = 1; q <= 5; ++q) run.h().key("A").key(kEnter);
@@ -121,7 +121,7 @@ TEST(TextGroups, AnEmptyFileKeepsThePreviousTexts) {
 }
 
 TEST(TextGroups, AnEmptyFirstFileShowsEmptyLines) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   testutil::write_file(run.group_path(0), "");
   run.testing();
   ASSERT_EQ(run.run().kind, Kind::kIdle);
@@ -137,7 +137,7 @@ TEST(Panels, LeadLineBottomAligned) {
   };
   const Case cases[] = {{0, 8}, {1, 7}, {40, 7}, {41, 6}, {80, 6}, {130, 4}, {200, 3}, {230, 3}, {250, 3}};
   for (const Case& c : cases) {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     const std::string lead = patterned(c.length);
     run.set_line(1, 1, lead);
     run.testing();
@@ -167,7 +167,7 @@ TEST(Panels, ChoiceLinesInPiecesOfForty) {
       {"E of 250: cut at 240, above the rule line", 6, 250, {{23, ""}}},
   };
   for (const Case& c : cases) {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     std::string line;
     if (c.length > 0)
       line = "(" + std::string(1, static_cast<char>('A' + c.text_line - 2)) + ")" + patterned(c.length - 3, 'b');
@@ -193,7 +193,7 @@ TEST(Panels, ChoiceLinesInPiecesOfForty) {
 TEST(Panels, AllPiecesOfALineTakeItsColour) {
   // The stored answer B: every piece of the long choice B is highlighted,
   // the others are not.
-  ExamRun run(exam::pair_6a(), examtest::made_answers(80, {{1, "B"}}));
+  ExamRun run(testtwo::pair_6a(), examtest::made_answers(80, {{1, "B"}}));
   run.set_line(1, 3, "(B)" + patterned(77, 'b'));
   run.h().keys("aa");
   ASSERT_EQ(run.run().kind, Kind::kIdle);
@@ -223,7 +223,7 @@ TEST(Directions, PagesOfAFile) {
       {"an empty file", "", -1},
   };
   for (const Case& c : cases) {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     run.set_directions(9, c.content);
     run.testing();
     for (int p = 0; p < 8; ++p) run.h().key(" ");
@@ -248,7 +248,7 @@ TEST(Directions, PagesOfAFile) {
 }
 
 TEST(Directions, PageLayout) {
-  ExamRun run(exam::pair_6a(), examtest::made_answers(80, {{1, "B"}}));
+  ExamRun run(testtwo::pair_6a(), examtest::made_answers(80, {{1, "B"}}));
   const std::string long_line = patterned(100);
   run.set_directions(9, "1\r\n" + long_line + "\r\n\r\n(B) marks the stored answer\r\n(C) does not\r\n" +
                             testutil::lines(4, "") + "last line\r\n");
@@ -274,7 +274,7 @@ TEST(Directions, PageLayout) {
 }
 
 TEST(Directions, EscDeclinedShowsThePromptAgainAndDoesNotCount) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.set_directions(9, "1\r\n" + testutil::lines(9, "page"));
   run.testing().h().key(kEsc).key("n").key(" ").key("H");
   ASSERT_EQ(run.run().kind, Kind::kIdle);
@@ -285,7 +285,7 @@ TEST(Directions, EscDeclinedShowsThePromptAgainAndDoesNotCount) {
 }
 
 TEST(Directions, ShownOncePerRunWithTheirEightCharacterNames) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.set_directions(5, "1\r\n" + testutil::lines(9, "five"));
   run.set_directions(10, "1\r\n" + testutil::lines(9, "ten"));
   OpenLog log(run.path(""));
@@ -301,7 +301,7 @@ TEST(Directions, ShownOncePerRunWithTheirEightCharacterNames) {
 }
 
 TEST(BadTexts, LongLinesControlCharactersAndOtherBytes) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   const std::string lead = "T\tb\a e\x1b[2J \xE9\xFF\x80!";
   run.set_line(1, 1, lead);
   run.set_line(1, 2, "(A)" + std::string(5000, 'x'));
@@ -333,7 +333,7 @@ TEST(BadTexts, MissingOrShortFilesEndOnTheErrorScreenWithTheAnswersKept) {
       {"59 lines", testutil::lines(59, "short"), 62},
   };
   for (const Case& c : cases) {
-    ExamRun run(exam::pair_6a());
+    ExamRun run(testtwo::pair_6a());
     if (c.content.empty()) {
       std::filesystem::remove(run.group_path(1));
     } else {

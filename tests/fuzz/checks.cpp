@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "exam/module.h"
-#include "exam/pair_data.h"
 #include "facts/test_two.h"
 #include "menus/menus.h"
 #include "runtime/headless.h"
@@ -19,6 +18,7 @@
 #include "runtime/numbers.h"
 #include "runtime/runtime.h"
 #include "support/testutil.h"
+#include "testtwo/pairs.h"
 
 namespace fuzzcheck {
 
@@ -121,15 +121,15 @@ std::string plain_group(int g) {
   return text;
 }
 
-void write_texts(const Folder& f, const exam::PairData& pair, const std::function<std::string(int)>& group,
+void write_texts(const Folder& f, const testtwo::PairData& pair, const std::function<std::string(int)>& group,
                  std::string_view directions) {
   const std::string code(pair.code);
   for (int g = 0; g < pair.question_count / test_two::kGroupSize; ++g)
     f.write("SAT" + code + std::to_string(g), group(g));
-  for (const exam::Block& b : pair.blocks) f.write("MESS" + code + std::to_string(b.directions), directions);
+  for (const testtwo::Block& b : pair.blocks) f.write("MESS" + code + std::to_string(b.directions), directions);
 }
 
-std::string fresh_answers(const exam::PairData& pair) { return testutil::lines(pair.question_count, "-"); }
+std::string fresh_answers(const testtwo::PairData& pair) { return testutil::lines(pair.question_count, "-"); }
 
 // The lines of a file as CR LF ends them; a last line without its CR LF is
 // reported as such.
@@ -177,7 +177,7 @@ std::string saved_file_fault(std::string_view content, int count, bool only_answ
 // ---------------------------------------------------------------------------
 
 std::string answer_file(std::string_view input) {
-  const exam::PairData& pair = exam::pair_6a();
+  const testtwo::PairData& pair = testtwo::pair_6a();
   static const Folder folder;
   static const bool texts_written = (write_texts(
                                          folder, pair, [](int g) { return plain_group(g); }, "0\r\n"),
@@ -315,7 +315,7 @@ std::string screen_fault(const rt::Screen& s) {
 // Esc and Y.
 class Driver {
  public:
-  Driver(const exam::PairData& pair, int options, std::vector<std::string> keys)
+  Driver(const testtwo::PairData& pair, int options, std::vector<std::string> keys)
       : pair_(pair), learning_(options & 1), second_(options & 4), keys_(std::move(keys)) {}
 
   std::string operator()(const rt::Screen& s) {
@@ -353,7 +353,7 @@ class Driver {
     return kEsc;
   }
 
-  const exam::PairData& pair_;
+  const testtwo::PairData& pair_;
   bool learning_, second_;
   std::vector<std::string> keys_;
   std::size_t next_ = 0;
@@ -377,7 +377,7 @@ std::string text_case(int options, std::string_view keys, std::string_view direc
 std::string text_files(std::string_view input) {
   if (input.empty()) return {};
   const int options = static_cast<unsigned char>(input[0]);
-  const exam::PairData& pair = (options & 2) ? exam::pair_6b() : exam::pair_6a();
+  const testtwo::PairData& pair = (options & 2) ? testtwo::pair_6b() : testtwo::pair_6a();
   input.remove_prefix(1);
   std::vector<std::string> keys;
   const std::size_t keys_end = std::min(input.find('\n'), input.size());

@@ -11,13 +11,13 @@
 #include <functional>
 #include <thread>
 
-#include "menus/answer_file.h"
 #include "support/testutil.h"
+#include "testtwo/answer_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using answer_file::Fault;
+using testtwo::answer_file::Fault;
 using testutil::lines;
 
 fs::path bundled(const char* name) {
@@ -62,7 +62,7 @@ TEST(AnswerFile, InspectTellsWhatIsWrong) {
   for (const Case& c : cases) {
     testutil::TempDir dir;
     testutil::write_file(dir / "T6A", c.content);
-    const answer_file::Finding f = answer_file::inspect(dir / "T6A", 80, c.check_records);
+    const testtwo::answer_file::Finding f = testtwo::answer_file::inspect(dir / "T6A", 80, c.check_records);
     EXPECT_EQ(f.fault, c.fault) << c.what;
     EXPECT_EQ(f.describe(), c.told) << c.what;
   }
@@ -71,7 +71,7 @@ TEST(AnswerFile, InspectTellsWhatIsWrong) {
   std::string spaced;
   for (int i = 0; i < 80; ++i) spaced += "  C \n";
   testutil::write_file(dir / "T6A", spaced);
-  EXPECT_EQ(answer_file::inspect(dir / "T6A", 80, true).fault, Fault::kNone);
+  EXPECT_EQ(testtwo::answer_file::inspect(dir / "T6A", 80, true).fault, Fault::kNone);
 }
 
 TEST(AnswerFile, WhatIsNotARegularFileIsNeverOpened) {
@@ -99,20 +99,20 @@ TEST(AnswerFile, WhatIsNotARegularFileIsNeverOpened) {
       {"missing", Fault::kMissing, "is missing"},
   };
   for (const Case& c : cases) {
-    const answer_file::Finding f = answer_file::inspect(dir / c.name, 80, true);
+    const testtwo::answer_file::Finding f = testtwo::answer_file::inspect(dir / c.name, 80, true);
     EXPECT_EQ(f.fault, c.fault) << c.name;
     EXPECT_EQ(f.describe(), c.told) << c.name;
   }
-  EXPECT_EQ(answer_file::not_a_file(dir / "link-to-pipe"), "a named pipe");
-  EXPECT_EQ(answer_file::not_a_file(dir / "missing"), std::nullopt);
+  EXPECT_EQ(testtwo::answer_file::not_a_file(dir / "link-to-pipe"), "a named pipe");
+  EXPECT_EQ(testtwo::answer_file::not_a_file(dir / "missing"), std::nullopt);
   int fd = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // lets the writer go
   writer.join();
   ::close(fd);
 }
 
 TEST(AnswerFile, AFreshOneIsTheBundledOne) {
-  EXPECT_EQ(answer_file::fresh(80), testutil::read_file(bundled("T6A")));
-  EXPECT_EQ(answer_file::fresh(65), testutil::read_file(bundled("T6B")));
+  EXPECT_EQ(testtwo::answer_file::fresh(80), testutil::read_file(bundled("T6A")));
+  EXPECT_EQ(testtwo::answer_file::fresh(65), testutil::read_file(bundled("T6B")));
 }
 
 TEST(SetAside, KeepsTheDamagedFileAsItIsAndPutsAFreshOneInItsPlace) {
@@ -152,7 +152,7 @@ TEST(SetAside, KeepsTheDamagedFileAsItIsAndPutsAFreshOneInItsPlace) {
     ASSERT_TRUE(done) << c.what << ": " << error;
     EXPECT_EQ(kept, "T6A.damaged-20250102-030405") << c.what;
     c.check_kept(dir / kept);
-    EXPECT_EQ(testutil::read_file(dir / "T6A"), answer_file::fresh(80)) << c.what;
+    EXPECT_EQ(testutil::read_file(dir / "T6A"), testtwo::answer_file::fresh(80)) << c.what;
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "T6A").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what;

@@ -9,8 +9,8 @@
 #include <functional>
 #include <regex>
 
-#include "menus/answer_file.h"
 #include "support/testutil.h"
+#include "testtwo/answer_file.h"
 #include "vtdriver.h"
 
 namespace {
@@ -88,10 +88,10 @@ TEST(LauncherCheck, YesKeepsTheDamagedFileAndStartsWithAFreshOne) {
     EXPECT_TRUE(std::regex_match(kept[0], std::regex(R"(T6A\.damaged-\d{8}-\d{6})"))) << kept[0];
     EXPECT_EQ(fs::symlink_status(work / kept[0]).type(), before) << d.what << ": kept as it was";
     if (before == fs::file_type::regular) {
-      EXPECT_NE(testutil::read_file(work / kept[0]), answer_file::fresh(80)) << d.what;
+      EXPECT_NE(testutil::read_file(work / kept[0]), testtwo::answer_file::fresh(80)) << d.what;
     }
-    EXPECT_EQ(testutil::read_file(work / "T6A"), answer_file::fresh(80)) << d.what;
-    EXPECT_EQ(testutil::read_file(work / "T6B"), answer_file::fresh(65)) << d.what << ": T6B untouched";
+    EXPECT_EQ(testutil::read_file(work / "T6A"), testtwo::answer_file::fresh(80)) << d.what;
+    EXPECT_EQ(testutil::read_file(work / "T6B"), testtwo::answer_file::fresh(65)) << d.what << ": T6B untouched";
     // The fresh file is one the main menu reads: no answers, no analysis.
     t.key(VTERM_KEY_ENTER);
     ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << d.what << "\n" << t.screen_text();
@@ -152,7 +152,7 @@ TEST(LauncherCheck, OneQuestionForEachDamagedFile) {
   t.type("n");
   t.key(VTERM_KEY_ENTER);
   ASSERT_TRUE(t.wait_for(title_shown)) << t.screen_text();
-  EXPECT_EQ(testutil::read_file(work / "T6A"), answer_file::fresh(80));
+  EXPECT_EQ(testutil::read_file(work / "T6A"), testtwo::answer_file::fresh(80));
   EXPECT_EQ(kept_files(work.path(), "T6A").size(), 1u);
   EXPECT_EQ(testutil::read_file(work / "T6B"), lines(20, "-"));
   EXPECT_TRUE(kept_files(work.path(), "T6B").empty());

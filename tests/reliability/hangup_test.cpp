@@ -13,7 +13,7 @@
 
 #include "e2e/vtdriver.h"
 #include "exam/module.h"
-#include "exam/pair_data.h"
+#include "testtwo/pairs.h"
 #include "timed_run.h"
 #include "workfolder.h"
 
@@ -102,7 +102,7 @@ class HangUp : public testing::TestWithParam<Row> {};
 
 TEST_P(HangUp, TheAnswersSoFarAreSavedAndTheTerminalRestored) {
   const Row& row = GetParam();
-  const std::string_view key = exam::pair_6a().answer_key;
+  const std::string_view key = testtwo::pair_6a().answer_key;
   const char right1 = key[0];
   const char wrong2 = key[1] == 'B' ? 'C' : 'B';
   WorkFolder f;

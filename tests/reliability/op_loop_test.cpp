@@ -95,7 +95,7 @@ struct Faulted {
 const std::string kOld = reliability::answer_file(80, {{10, 'C'}, {50, 'E'}});
 
 Faulted run_with_fault(long nth, int err) {
-  ExamRun run(exam::pair_6a(), kOld);
+  ExamRun run(testtwo::pair_6a(), kOld);
   const std::string page = "1\r\n" + testutil::lines(8, "") + "Directions\r\n";
   run.set_directions(9, page);
   run.set_directions(21, page);

@@ -1,7 +1,7 @@
 // The history of attempts: kept by the test module before a run first
 // changes its answers or erases them, scored as the report scores them,
 // and read back whole after a crash in the middle of an append.
-#include "exam/history.h"
+#include "testtwo/history.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,16 @@
 
 #include "exam/fixture.h"
 #include "exam/module.h"
-#include "exam/pair_data.h"
 #include "facts/test_two.h"
-#include "review/report.h"
 #include "support/testutil.h"
+#include "testtwo/pairs.h"
+#include "testtwo/report.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace rp = review::report;
-using exam::history::Attempt;
+namespace rp = testtwo::report;
+using testtwo::history::Attempt;
 using Records = std::vector<std::string>;
 using examtest::ExamRun;
 
@@ -41,12 +41,12 @@ void expect_scored_as_the_report(const Attempt& a, const std::string& what) {
   const rp::Report r = rp::build(none.path(), pairs, /*with_texts=*/false);
   EXPECT_EQ(a.scaled[0], r.subjects[0].tally.scaled) << what;
   EXPECT_EQ(a.scaled[1], r.subjects[1].tally.scaled) << what;
-  for (const exam::history::SectionCount& c : a.sections) {
+  for (const testtwo::history::SectionCount& c : a.sections) {
     int right = 0, wrong = 0, omitted = 0;
     for (const rp::SubjectReport& s : r.subjects)
       for (const rp::Question& q : s.items)
         if (q.pair == a.pair && q.section == c.section)
-          (q.mark == review::Mark::kRight ? right : q.mark == review::Mark::kWrong ? wrong : omitted)++;
+          (q.mark == testtwo::Mark::kRight ? right : q.mark == testtwo::Mark::kWrong ? wrong : omitted)++;
     EXPECT_EQ(c.right, right) << what << ", section " << c.section;
     EXPECT_EQ(c.wrong, wrong) << what << ", section " << c.section;
     EXPECT_EQ(c.omitted, omitted) << what << ", section " << c.section;
@@ -55,12 +55,12 @@ void expect_scored_as_the_report(const Attempt& a, const std::string& what) {
 
 TEST(History, TheFirstLearningModeAnswerKeepsTheTestingModeResultFirst) {
   const Records before = all_of("B");
-  ExamRun run(exam::pair_6a(), join(before));
+  ExamRun run(testtwo::pair_6a(), join(before));
   testutil::write_file(run.path("T6B"), testutil::lines(65, "C"));
   run.learning();
   run.h().keys("C");
   run.run();
-  const std::vector<Attempt> all = exam::history::read(run.path("").parent_path());
+  const std::vector<Attempt> all = testtwo::history::read(run.path("").parent_path());
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].pair, "6A");
   EXPECT_EQ(all[0].answers, before);
@@ -71,22 +71,22 @@ TEST(History, TheFirstLearningModeAnswerKeepsTheTestingModeResultFirst) {
 }
 
 TEST(History, OneAttemptARunHoweverManyKeysItRecords) {
-  ExamRun run(exam::pair_6a(), join(all_of("D")));
+  ExamRun run(testtwo::pair_6a(), join(all_of("D")));
   run.testing();
   run.h().keys("CDE");  // an answer, then changed twice in the after-answer wait
   run.run();
-  EXPECT_EQ(exam::history::read(run.path("").parent_path()).size(), 1u);
+  EXPECT_EQ(testtwo::history::read(run.path("").parent_path()).size(), 1u);
 }
 
 TEST(History, AnEraseKeepsTheAnswersItThrowsAway) {
   Records before = all_of("-");
   for (int q = 1; q <= 40; ++q) before[static_cast<std::size_t>(q - 1)] = std::string(1, test_two::k6A.key_letter(q));
   before[50] = "P";
-  ExamRun run(exam::pair_6a(), join(before));
+  ExamRun run(testtwo::pair_6a(), join(before));
   run.h().keys("by");  // Erase existing answers, and yes to the question
   run.run();
   EXPECT_EQ(run.answers(), all_of("-"));
-  const std::vector<Attempt> all = exam::history::read(run.path("").parent_path());
+  const std::vector<Attempt> all = testtwo::history::read(run.path("").parent_path());
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].answers, before);
   EXPECT_EQ(all[0].sections[0].right, 40);
@@ -96,11 +96,11 @@ TEST(History, AnEraseKeepsTheAnswersItThrowsAway) {
 }
 
 TEST(History, NothingIsKeptOfAPairAllUnanswered) {
-  ExamRun run(exam::pair_6a());
+  ExamRun run(testtwo::pair_6a());
   run.testing();
   run.h().keys("C");
   run.run();
-  EXPECT_FALSE(fs::exists(run.path(std::string(exam::history::kFileName))));
+  EXPECT_FALSE(fs::exists(run.path(std::string(testtwo::history::kFileName))));
 }
 
 TEST(History, SeveralAttemptsInOrderAndTheSameAnswersOnlyOnce) {
@@ -110,9 +110,9 @@ TEST(History, SeveralAttemptsInOrderAndTheSameAnswersOnlyOnce) {
   for (const Records& a : attempts) {
     Records loaded = a;
     loaded.insert(loaded.begin(), std::string());  // pair-wide numbers from 1
-    exam::history::keep(dir.path(), "6A", loaded);
+    testtwo::history::keep(dir.path(), "6A", loaded);
   }
-  const std::vector<Attempt> all = exam::history::read(dir.path());
+  const std::vector<Attempt> all = testtwo::history::read(dir.path());
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0].answers, all_of("A"));
   EXPECT_EQ(all[1].answers, all_of("B"));
@@ -125,20 +125,20 @@ TEST(History, ACrashInTheMiddleOfAnAppendLosesOnlyThatLine) {
   testutil::write_file(dir / "T6B", testutil::lines(65, "-"));
   Records loaded = all_of("A");
   loaded.insert(loaded.begin(), std::string());
-  exam::history::keep(dir.path(), "6A", loaded);
-  const std::string whole = testutil::read_file(dir / std::string(exam::history::kFileName));
+  testtwo::history::keep(dir.path(), "6A", loaded);
+  const std::string whole = testutil::read_file(dir / std::string(testtwo::history::kFileName));
   // A second line cut off half-way, as a crash during its write leaves it.
   const std::string cut = whole.substr(0, whole.size() / 2);
-  testutil::write_file(dir / std::string(exam::history::kFileName), whole + cut);
-  ASSERT_EQ(exam::history::read(dir.path()).size(), 1u);
+  testutil::write_file(dir / std::string(testtwo::history::kFileName), whole + cut);
+  ASSERT_EQ(testtwo::history::read(dir.path()).size(), 1u);
 
   loaded = all_of("E");
   loaded.insert(loaded.begin(), std::string());
-  exam::history::keep(dir.path(), "6A", loaded);
-  const std::vector<Attempt> all = exam::history::read(dir.path());
+  testtwo::history::keep(dir.path(), "6A", loaded);
+  const std::vector<Attempt> all = testtwo::history::read(dir.path());
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[1].answers, all_of("E"));
-  EXPECT_EQ(testutil::read_file(dir / std::string(exam::history::kFileName)).find(whole + cut + "\n"), 0u);
+  EXPECT_EQ(testutil::read_file(dir / std::string(testtwo::history::kFileName)).find(whole + cut + "\n"), 0u);
 }
 
 TEST(History, LinesThatAreNotWholeAttemptsAreSkipped) {
@@ -148,15 +148,15 @@ TEST(History, LinesThatAreNotWholeAttemptsAreSkipped) {
   a.answers = Records(65, "A");
   a.other_pair = "6A";
   a.other_answers = Records(80, "-");
-  const std::string line = exam::history::line_of(a);
-  ASSERT_TRUE(exam::history::parse(line));
-  EXPECT_EQ(exam::history::parse(line)->answers, a.answers);
+  const std::string line = testtwo::history::line_of(a);
+  ASSERT_TRUE(testtwo::history::parse(line));
+  EXPECT_EQ(testtwo::history::parse(line)->answers, a.answers);
   for (const std::string& bad :
        {std::string(), line.substr(0, line.size() - 1), std::string("{}"), std::string("not json"), line.substr(0, 40)})
-    EXPECT_FALSE(exam::history::parse(bad)) << bad;
+    EXPECT_FALSE(testtwo::history::parse(bad)) << bad;
   Attempt short_one = a;
   short_one.answers.pop_back();
-  EXPECT_FALSE(exam::history::parse(exam::history::line_of(short_one)));
+  EXPECT_FALSE(testtwo::history::parse(testtwo::history::line_of(short_one)));
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 
 #include "facts/test_two.h"
 #include "review/analysis.h"
-#include "review/scoring.h"
 #include "runtime/headless.h"
 #include "support/testutil.h"
+#include "testtwo/scoring.h"
 
 namespace {
 
@@ -38,15 +38,15 @@ std::vector<fs::path> saved(const testutil::TempDir& dir) {
 std::string expected_text(const rt::Screen& s) { return review::screen_as_text(s); }
 
 TEST(Print, CtrlPSavesEachOfTheFourScreensAndSaysWhereOnRow25) {
-  const std::pair<const review::Subject*, const char*> programs[] = {{&review::verbal(), "REVIEW61"},
-                                                                     {&review::math(), "REVIEW62"}};
+  const std::pair<const testtwo::Subject*, const char*> programs[] = {{&testtwo::verbal(), "REVIEW61"},
+                                                                      {&testtwo::math(), "REVIEW62"}};
   const char* pages[] = {"reminder", "summary", "skill areas", "incorrect answers"};
   for (const auto& entry : programs) {
-    const review::Subject* subject = entry.first;
+    const testtwo::Subject* subject = entry.first;
     const char* program = entry.second;
     for (int page = 0; page < 4; ++page) {
       // Math has nothing answered incorrectly: Enter on its skill areas leaves.
-      if (page == 3 && subject == &review::math()) continue;
+      if (page == 3 && subject == &testtwo::math()) continue;
       const std::string what = std::string(program) + ", " + pages[page];
       testutil::TempDir dir;
       answer_files(dir);
@@ -78,7 +78,7 @@ TEST(Print, ASecondPrintGetsAFileOfItsOwn) {
   answer_files(dir);
   rt::Headless h(dir.path());
   h.key("\r").key(std::string(review::kPrintKey)).key("\r").key(std::string(review::kPrintKey));
-  h.run([&](rt::System& sys) { review::run_analysis(sys, review::verbal()); }, "REVIEW61");
+  h.run([&](rt::System& sys) { review::run_analysis(sys, testtwo::verbal()); }, "REVIEW61");
   const std::vector<fs::path> files = saved(dir);
   ASSERT_EQ(files.size(), 2u);
   const std::string a = testutil::read_file(files[0]), b = testutil::read_file(files[1]);
@@ -91,7 +91,7 @@ TEST(Print, AFolderThatTakesNoFileGivesTheReasonAndTheErrorTone) {
   testutil::TempDir dir;
   rt::Headless h(dir / "gone");
   h.key(std::string(review::kPrintKey));
-  h.run([&](rt::System& sys) { review::run_analysis(sys, review::verbal()); }, "REVIEW61");
+  h.run([&](rt::System& sys) { review::run_analysis(sys, testtwo::verbal()); }, "REVIEW61");
   EXPECT_EQ(h.screen().text_at(25, 4, 62), "[Ctrl-P] Could not save the screen: No such file or directory ");
   ASSERT_EQ(h.sounds().size(), 1u);
   EXPECT_EQ(h.sounds()[0].hz, 100);

@@ -1,6 +1,6 @@
 // The score report against REVIEW61 and REVIEW62 run headless over the same
 // answer files, and each format against its golden file.
-#include "review/report.h"
+#include "testtwo/report.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace rp = review::report;
+namespace rp = testtwo::report;
 using Records = std::vector<std::string>;
 
 fs::path source_dir() {
@@ -84,7 +84,7 @@ int number_at(const rt::Screen& s, int row, int last) {
   return std::stoi(t);
 }
 
-Shown shown_by(const testutil::TempDir& dir, const review::Subject& subject, const char* program) {
+Shown shown_by(const testutil::TempDir& dir, const testtwo::Subject& subject, const char* program) {
   rt::Headless h(dir.path());
   h.key("\r").key("\r").key("\r");
   h.run([&](rt::System& sys) { review::run_analysis(sys, subject); }, program);
@@ -106,7 +106,7 @@ TEST(Report, ScoresAndSkillAreasAreThoseTheAnalysisShows) {
     testutil::TempDir dir;
     fill(dir, c.t6a, c.t6b);
     const rp::Report r = rp::build(dir.path(), rp::read_answers(dir.path()));
-    const review::Subject* subjects[] = {&review::verbal(), &review::math()};
+    const testtwo::Subject* subjects[] = {&testtwo::verbal(), &testtwo::math()};
     const char* programs[] = {"REVIEW61", "REVIEW62"};
     for (std::size_t i = 0; i < 2; ++i) {
       const std::string what = std::string(c.name) + ", " + programs[i];

@@ -1,5 +1,5 @@
 // Scoring and ranking of both subjects, called directly on answer tables.
-#include "review/scoring.h"
+#include "testtwo/scoring.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "review/analysis.h"
-#include "review/subject.h"
+#include "testtwo/subject.h"
 
-namespace review {
+namespace testtwo {
 namespace {
 
 // A letter that is not the key letter.
@@ -269,4 +269,4 @@ TEST(AnyIncorrect, OnlyTheWrongClassCounts) {
 }
 
 }  // namespace
-}  // namespace review
+}  // namespace testtwo

@@ -11,15 +11,15 @@
 
 #include "facts/test_two.h"
 #include "review/analysis.h"
-#include "review/scoring.h"
-#include "review/subject.h"
 #include "runtime/headless.h"
 #include "support/testutil.h"
+#include "testtwo/scoring.h"
+#include "testtwo/subject.h"
 
 namespace {
 
 using Kind = rt::Outcome::Kind;
-using review::Subject;
+using testtwo::Subject;
 using Records = std::vector<std::string>;
 
 const std::string kEnter = "\r";
@@ -44,7 +44,7 @@ struct Layout {
   int quit_end;       // last column the dialog covers
 };
 
-const Layout kMath{&review::math(),
+const Layout kMath{&testtwo::math(),
                    "REVIEW62",
                    " Your Score Analysis: Math Test Two ",
                    22,
@@ -55,7 +55,7 @@ const Layout kMath{&review::math(),
                    22,
                    47,
                    79};
-const Layout kVerbal{&review::verbal(),
+const Layout kVerbal{&testtwo::verbal(),
                      "REVIEW61",
                      " Your Score Analysis: Verbal Test Two ",
                      21,
@@ -67,7 +67,7 @@ const Layout kVerbal{&review::verbal(),
                      45,
                      77};
 
-bool is_verbal(const Layout& l) { return l.subject == &review::verbal(); }
+bool is_verbal(const Layout& l) { return l.subject == &testtwo::verbal(); }
 
 // ---- Answer files ----
 
@@ -82,8 +82,8 @@ std::vector<int> range(int from, int to) {
 Records answers(const Layout& l, int right, std::vector<int> wrong = {}, std::string fill = "-") {
   const Subject& s = *l.subject;
   Records a(static_cast<std::size_t>(s.questions), fill);
-  for (int i = 1; i <= right; ++i) a[static_cast<std::size_t>(i - 1)] = std::string(review::key_letter(s, i));
-  for (int j : wrong) a[static_cast<std::size_t>(j - 1)] = review::key_letter(s, j) == "A" ? "B" : "A";
+  for (int i = 1; i <= right; ++i) a[static_cast<std::size_t>(i - 1)] = std::string(testtwo::key_letter(s, i));
+  for (int j : wrong) a[static_cast<std::size_t>(j - 1)] = testtwo::key_letter(s, j) == "A" ? "B" : "A";
   return a;
 }
 

@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "exam/question_file.h"
 #include "facts/test_two.h"
 #include "review/analysis.h"
-#include "review/scoring.h"
-#include "review/subject.h"
 #include "runtime/headless.h"
 #include "support/testutil.h"
+#include "testtwo/question_file.h"
+#include "testtwo/scoring.h"
+#include "testtwo/subject.h"
 
 namespace {
 
 using Kind = rt::Outcome::Kind;
-using review::Subject;
+using testtwo::Subject;
 using Records = std::vector<std::string>;
 
 const std::string kEnter = "\r";
@@ -37,8 +37,8 @@ struct Program {
   const Subject* subject;
   const char* name;
 };
-const Program kVerbal{&review::verbal(), "REVIEW61"};
-const Program kMath{&review::math(), "REVIEW62"};
+const Program kVerbal{&testtwo::verbal(), "REVIEW61"};
+const Program kMath{&testtwo::math(), "REVIEW62"};
 
 // ---- Files ----
 
@@ -69,7 +69,7 @@ std::string join(const Records& r) {
 }
 
 // A wrong letter for analysis number j.
-std::string wrong(const Subject& s, int j) { return review::key_letter(s, j) == "A" ? "B" : "A"; }
+std::string wrong(const Subject& s, int j) { return testtwo::key_letter(s, j) == "A" ? "B" : "A"; }
 
 // A folder with both answer files (the subject's records from `answers`,
 // by analysis number; every other record right) and every question file.
@@ -81,7 +81,7 @@ struct Folder {
       Records& r = files[std::string(pair.code)];
       for (int q = 1; q <= pair.question_count(); ++q) r.emplace_back(1, pair.key_letter(q));
       for (int g = 0; g < pair.groups(); ++g)
-        testutil::write_file(dir / exam::question_file_name(pair.code, g), group_file(pair, g));
+        testutil::write_file(dir / testtwo::question_file_name(pair.code, g), group_file(pair, g));
     }
     int j = 1;
     for (const test_two::AnalysisSection& sec : p.subject->sections)
@@ -176,7 +176,7 @@ TEST(WalkQuestionPage, LayoutMarksAndColoursOfBothPrograms) {
   for (const auto& c : cases) {
     const Subject& s = *c.p->subject;
     const std::string yours = wrong(s, c.j);
-    const std::string key(review::key_letter(s, c.j));
+    const std::string key(testtwo::key_letter(s, c.j));
     Session run(*c.p, {{c.j, yours}});
     const std::string what = std::string(c.p->name) + " number " + std::to_string(c.j);
     EXPECT_EQ(run.keys(kToIncorrect).keys({"W"}).run().kind, Kind::kIdle) << what;
@@ -226,7 +226,7 @@ TEST(WalkExplanationPage, VerbalShowsBothExplanationsAndMathTheSolution) {
   for (const Case& c : std::vector<Case>{{&kVerbal, 2, "6A 2"}, {&kVerbal, 85, "6B 40"}, {&kMath, 36, "6B 41"}}) {
     const Subject& s = *c.p->subject;
     const std::string yours = wrong(s, c.j);
-    const std::string key(review::key_letter(s, c.j));
+    const std::string key(testtwo::key_letter(s, c.j));
     Session run(*c.p, {{c.j, yours}});
     const std::string what = std::string(c.p->name) + " number " + std::to_string(c.j);
     EXPECT_EQ(run.keys(kToIncorrect).keys({"W", kEnter}).run().kind, Kind::kIdle) << what;
@@ -260,8 +260,8 @@ TEST(WalkExplanationPage, VerbalShowsBothExplanationsAndMathTheSolution) {
 
 // Up to 240 characters of an explanation, in pieces of 40 from column 16.
 TEST(WalkExplanationPage, LongLinesInPiecesOfForty) {
-  Session run(kVerbal, {{1, wrong(review::verbal(), 1)}});
-  const std::string key(review::key_letter(review::verbal(), 1));
+  Session run(kVerbal, {{1, wrong(testtwo::verbal(), 1)}});
+  const std::string key(testtwo::key_letter(testtwo::verbal(), 1));
   std::string long_line = "(" + key + ")";
   while (long_line.size() < 300) long_line += " " + std::to_string(long_line.size());
   std::string file = group_file(test_two::k6A, 0);
@@ -284,7 +284,7 @@ TEST(WalkExplanationPage, LongLinesInPiecesOfForty) {
 
 TEST(WalkKeys, EnterOnTheUpArrowBackToneAtBothEnds) {
   // Verbal: section 1 questions 3 and 40, section 4 question 2.
-  const Subject& s = review::verbal();
+  const Subject& s = testtwo::verbal();
   const std::map<int, std::string> missed = {{3, wrong(s, 3)}, {40, wrong(s, 40)}, {47, wrong(s, 47)}};
   struct Case {
     const char* what;
@@ -326,7 +326,7 @@ TEST(WalkKeys, EnterOnTheUpArrowBackToneAtBothEnds) {
 // Esc from any page of either walk: the list exactly as it was, whose keys
 // work as before.
 TEST(WalkKeys, EscReturnsToTheListAsItWas) {
-  const Subject& s = review::math();
+  const Subject& s = testtwo::math();
   const std::map<int, std::string> answers = {{2, wrong(s, 2)}, {10, "P"}, {40, wrong(s, 40)}, {50, "-"}};
   const std::vector<std::vector<std::string>> walks = {
       {"W", kEsc}, {"W", kEnter, kEnter, kEsc}, {"w", kEnter, kEnter, kEnter, kEsc}, {"S", kEsc}, {"s", kEnter, kEsc}};
@@ -354,7 +354,7 @@ TEST(WalkKeys, EscReturnsToTheListAsItWas) {
 }
 
 TEST(WalkKeys, TheQuitDialogStillFollowsAWalk) {
-  Session run(kVerbal, {{5, wrong(review::verbal(), 5)}});
+  Session run(kVerbal, {{5, wrong(testtwo::verbal(), 5)}});
   const rt::Outcome out = run.keys(kToIncorrect).keys({"W", kEsc, kEsc, "Y"}).run();
   EXPECT_EQ(out.kind, Kind::kStarted);
   EXPECT_EQ(out.started, "HUB6");
@@ -363,7 +363,7 @@ TEST(WalkKeys, TheQuitDialogStillFollowsAWalk) {
 // ---- The skipped questions ----
 
 TEST(WalkSkipped, PassedAndUnansweredInListOrderWithTheKeyAndItsExplanation) {
-  const Subject& s = review::verbal();
+  const Subject& s = testtwo::verbal();
   // Missed: 1. Skipped: 4 passed, 46 unanswered (section 4 question 1).
   Session run(kVerbal, {{1, wrong(s, 1)}, {4, "P"}, {46, "-"}});
   run.keys(kToIncorrect).keys({"S", kEnter, kEnter, kEnter, kEnter});
@@ -375,7 +375,7 @@ TEST(WalkSkipped, PassedAndUnansweredInListOrderWithTheKeyAndItsExplanation) {
   for (int passed = 1; passed >= 0; --passed) {
     const rt::Screen& q = at[first + (passed ? 0 : 2)];
     const int j = passed ? 4 : 46;
-    const std::string key(review::key_letter(s, j));
+    const std::string key(testtwo::key_letter(s, j));
     const int key_row = 8 + 2 * (key[0] - 'A');
     const std::string what = passed ? "passed" : "unanswered";
     EXPECT_EQ(q.text_at(key_row, 6, 9), " CORRECT ") << what;
@@ -395,7 +395,7 @@ TEST(WalkSkipped, PassedAndUnansweredInListOrderWithTheKeyAndItsExplanation) {
 TEST(WalkSkipped, NothingToWalkGivesTheErrorTone) {
   {
     // Every question answered: no skipped one.
-    Session run(kMath, {{7, wrong(review::math(), 7)}});
+    Session run(kMath, {{7, wrong(testtwo::math(), 7)}});
     run.keys(kToIncorrect).keys({"S", "s"});
     EXPECT_EQ(run.run().kind, Kind::kIdle);
     EXPECT_EQ(error_tones(run.h), 2);
@@ -403,7 +403,7 @@ TEST(WalkSkipped, NothingToWalkGivesTheErrorTone) {
     EXPECT_EQ(run.h.screen().dump(), run.h.screens_at_keys()[kToIncorrect.size()].dump());
   }
   for (std::size_t reach = 0; reach < kToIncorrect.size(); ++reach) {
-    Session run(kVerbal, {{7, wrong(review::verbal(), 7)}, {8, "P"}});
+    Session run(kVerbal, {{7, wrong(testtwo::verbal(), 7)}, {8, "P"}});
     run.keys(std::vector<std::string>(kToIncorrect.begin(), kToIncorrect.begin() + static_cast<long>(reach)));
     run.keys({"W", "S"});
     EXPECT_EQ(run.run().kind, Kind::kIdle) << reach;
@@ -425,7 +425,7 @@ TEST(WalkFiles, AMissingOrShortFileShowsItsErrorAndNothingEnds) {
       {"missing", std::nullopt, 53, "file not found"},
       {"short", group_file(test_two::k6A, 0, 30), 62, "input past end of file"},
   };
-  const Subject& s = review::verbal();
+  const Subject& s = testtwo::verbal();
   for (const auto& c : cases) {
     // Question 2 is in SAT6A0, question 6 in SAT6A1.
     Session run(kVerbal, {{2, wrong(s, 2)}, {6, wrong(s, 6)}});
@@ -448,7 +448,7 @@ TEST(WalkFiles, AMissingOrShortFileShowsItsErrorAndNothingEnds) {
     }
     // The letters stand where the choices would.
     const std::string yours = wrong(s, 2);
-    const std::string key(review::key_letter(s, 2));
+    const std::string key(testtwo::key_letter(s, 2));
     const rt::Screen& q = at[first];
     EXPECT_EQ(trimmed(q, 8 + 2 * (yours[0] - 'A')), "   YOUR ANSWER (" + yours + ")") << c.what;
     EXPECT_EQ(trimmed(q, 8 + 2 * (key[0] - 'A')), "      CORRECT  (" + key + ")") << c.what;
@@ -464,7 +464,7 @@ TEST(WalkFiles, AMissingOrShortFileShowsItsErrorAndNothingEnds) {
 
 // An empty file reads nothing: the question shows without its texts.
 TEST(WalkFiles, AnEmptyFileShowsNoTexts) {
-  const Subject& s = review::math();
+  const Subject& s = testtwo::math();
   Session run(kMath, {{1, wrong(s, 1)}});
   testutil::write_file(run.folder.dir / "SAT6A9", "");
   run.keys(kToIncorrect).keys({"W"});
@@ -477,7 +477,7 @@ TEST(WalkFiles, AnEmptyFileShowsNoTexts) {
 // Each question file is read once a run however often its pages are shown:
 // a file changed after its first reading still shows what was read.
 TEST(WalkFiles, EachFileIsReadOnce) {
-  const Subject& s = review::verbal();
+  const Subject& s = testtwo::verbal();
   Session run(kVerbal, {{1, wrong(s, 1)}, {2, wrong(s, 2)}});
   int shown = 0;
   std::vector<std::string> leads;
@@ -503,11 +503,11 @@ TEST(QuestionFile, ReadsSixtyLinesCutsAt240AndReadsNothingFromAnEmptyFile) {
   file += "line 61\r\n";
   testutil::write_file(dir / "SAT6A3", file);
   testutil::write_file(dir / "SAT6A4", "");
-  exam::TextTable table{};
+  testtwo::TextTable table{};
   bool read = false, empty_read = true;
   h.run([&](rt::System& sys) {
-    read = exam::read_question_file(sys, 2, "6A", 3, table);
-    empty_read = exam::read_question_file(sys, 2, "6A", 4, table);
+    read = testtwo::read_question_file(sys, 2, "6A", 3, table);
+    empty_read = testtwo::read_question_file(sys, 2, "6A", 4, table);
   });
   EXPECT_TRUE(read);
   EXPECT_FALSE(empty_read);
@@ -529,14 +529,14 @@ TEST(QuestionFile, FailuresGoToTheTrapOrAreFatalWithoutOne) {
       if (c.content) testutil::write_file(dir / "SAT6B12", *c.content);
       rt::Headless h(dir.path());
       int trapped = 0;
-      exam::TextTable table{};
+      testtwo::TextTable table{};
       const rt::Outcome out = h.run([&](rt::System& sys) {
         if (trap)
           sys.set_error_trap([&](rt::System&, const rt::Error& e) {
             trapped = e.number;
             return rt::TrapAction::kEnd;
           });
-        exam::read_question_file(sys, 1, "6B", 12, table);
+        testtwo::read_question_file(sys, 1, "6B", 12, table);
       });
       const std::string what = std::string(c.what) + (trap ? ", with a trap" : ", without one");
       if (trap) {

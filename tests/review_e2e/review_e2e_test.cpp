@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "e2e/vtdriver.h"
-#include "exam/question_file.h"
 #include "facts/test_two.h"
 #include "review/analysis.h"
-#include "review/scoring.h"
-#include "review/subject.h"
 #include "support/testutil.h"
+#include "testtwo/question_file.h"
+#include "testtwo/scoring.h"
+#include "testtwo/subject.h"
 
 namespace {
 
@@ -55,9 +55,9 @@ TEST(ReviewEndToEnd, MathAnalysisFromTheMainMenuAndBack) {
   // Section 2: questions 1-20 right, 21-23 wrong, the rest unanswered.
   // Section 5: questions 1-10 right, 11 wrong, the rest passed.
   // 30 right, 4 wrong: 300 - 10 + 260 = 550.
-  const review::Subject& math = review::math();
+  const testtwo::Subject& math = testtwo::math();
   auto record = [&](int j, bool right) {
-    const std::string key(review::key_letter(math, j));
+    const std::string key(testtwo::key_letter(math, j));
     return right ? key : (key == "A" ? std::string("B") : std::string("A"));
   };
   std::string t6a = testutil::lines(45, "-");
@@ -179,7 +179,7 @@ TEST(ReviewEndToEnd, WalkThroughTheMissedAndSkippedQuestionsWithoutColour) {
         text += "Hint for " + of + "\r\n";
         for (char l : std::string("ABCDE")) text += std::string("(") + l + ") why, for " + of + "\r\n";
       }
-      testutil::write_file(work / exam::question_file_name(pair.code, g), text);
+      testutil::write_file(work / testtwo::question_file_name(pair.code, g), text);
     }
   }
 

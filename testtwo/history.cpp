@@ -1,4 +1,4 @@
-#include "exam/history.h"
+#include "testtwo/history.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,13 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "facts/test_two.h"
-#include "review/analysis.h"
-#include "review/scoring.h"
-#include "review/subject.h"
 #include "runtime/files.h"
 #include "runtime/write_all.h"
+#include "testtwo/scoring.h"
+#include "testtwo/subject.h"
 
-namespace exam::history {
+namespace testtwo::history {
 
 namespace {
 
@@ -45,9 +44,9 @@ std::optional<std::vector<std::string>> records(const fs::path& folder, const te
 }
 
 // A subject's answers in analysis order out of both pairs' records.
-std::vector<std::string> subject_answers(const review::Subject& s, const Attempt& a) {
+std::vector<std::string> subject_answers(const testtwo::Subject& s, const Attempt& a) {
   std::vector<std::string> out;
-  for (const review::Section& sec : s.sections) {
+  for (const testtwo::Section& sec : s.sections) {
     const std::vector<std::string>& r = sec.pair_code == a.pair ? a.answers : a.other_answers;
     for (int n = 0; n < sec.count; ++n) {
       const auto at = static_cast<std::size_t>(sec.skip + n);
@@ -63,20 +62,20 @@ void score(Attempt& a) {
   for (int q = 1; q <= p.question_count(); ++q) {
     SectionCount& c = a.sections[static_cast<std::size_t>(p.section_index(q))];
     const char key[] = {p.key_letter(q), '\0'};
-    switch (review::classify(a.answers[static_cast<std::size_t>(q - 1)], key)) {
-      case review::Mark::kRight:
+    switch (testtwo::classify(a.answers[static_cast<std::size_t>(q - 1)], key)) {
+      case testtwo::Mark::kRight:
         ++c.right;
         break;
-      case review::Mark::kWrong:
+      case testtwo::Mark::kWrong:
         ++c.wrong;
         break;
-      case review::Mark::kSkipped:
+      case testtwo::Mark::kSkipped:
         ++c.omitted;
         break;
     }
   }
-  a.scaled = {review::score_answers(review::verbal(), subject_answers(review::verbal(), a)).scaled,
-              review::score_answers(review::math(), subject_answers(review::math(), a)).scaled};
+  a.scaled = {testtwo::score_answers(testtwo::verbal(), subject_answers(testtwo::verbal(), a)).scaled,
+              testtwo::score_answers(testtwo::math(), subject_answers(testtwo::math(), a)).scaled};
 }
 
 // The pairs whose run has recorded a key since it started (or since its
@@ -187,4 +186,4 @@ void keep(const fs::path& folder, std::string_view pair_code, std::span<const st
   append(folder, *now);
 }
 
-}  // namespace exam::history
+}  // namespace testtwo::history

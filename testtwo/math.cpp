@@ -1,8 +1,7 @@
 // REVIEW62: the math sections 2 and 5 of Test Two.
-#include "review/analysis.h"
-#include "review/subject.h"
+#include "testtwo/subject.h"
 
-namespace review {
+namespace testtwo {
 
 namespace {
 
@@ -38,4 +37,4 @@ static_assert(kMath.quit_prompt.size() == 32);  // "Quit" from column 22
 
 const Subject& math() { return kMath; }
 
-}  // namespace review
+}  // namespace testtwo

@@ -1,8 +1,7 @@
 // EXAM6A: sections 1 (verbal) and 2 (math) of Test Two.
-#include "exam/module.h"
-#include "exam/pair_data.h"
+#include "testtwo/pairs.h"
 
-namespace exam {
+namespace testtwo {
 
 namespace {
 
@@ -14,4 +13,4 @@ static_assert(k6A.section_word.size() == 8);  // brings its own leading blank
 
 const PairData& pair_6a() { return k6A; }
 
-}  // namespace exam
+}  // namespace testtwo

@@ -1,15 +1,14 @@
-#include "review/report.h"
+#include "testtwo/report.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "exam/question_file.h"
-#include "review/analysis.h"
-#include "review/walk.h"
 #include "runtime/system.h"
+#include "testtwo/pairs.h"
+#include "testtwo/question_file.h"
 
-namespace review::report {
+namespace testtwo::report {
 
 namespace {
 
@@ -215,7 +214,8 @@ Report build(const fs::path& folder, const std::vector<PairAnswers>& pairs, bool
       q.key = std::string(key_letter(s, j));
       q.mark = classify(q.answer, q.key);
       if (q.mark == Mark::kWrong && with_texts) {
-        const QuestionTexts::Group& g = texts.group(f.sys, at.pair_code, (at.pair_wide - 1) / test_two::kGroupSize);
+        const QuestionTexts::Group& g =
+            texts.group(f.sys, kFile, at.pair_code, (at.pair_wide - 1) / test_two::kGroupSize);
         if (g.error != 0) throw ReportError(failure(folder, g.error, g.file));
         const auto pos = static_cast<std::size_t>((at.pair_wide - 1) % test_two::kGroupSize + 1);
         const auto line = [&](int k) { return trim(g.lines[static_cast<std::size_t>(k)][pos]); };
@@ -412,4 +412,4 @@ std::string as_json(const Report& r) {
   return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-}  // namespace review::report
+}  // namespace testtwo::report

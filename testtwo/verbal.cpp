@@ -1,8 +1,7 @@
 // REVIEW61: the verbal sections 1 and 4 of Test Two.
-#include "review/analysis.h"
-#include "review/subject.h"
+#include "testtwo/subject.h"
 
-namespace review {
+namespace testtwo {
 
 namespace {
 
@@ -38,4 +37,4 @@ static_assert(kVerbal.quit_prompt.size() == 31);  // "Quit" from column 20
 
 const Subject& verbal() { return kVerbal; }
 
-}  // namespace review
+}  // namespace testtwo

@@ -1,13 +1,15 @@
-// The constant data that tells EXAM6A from EXAM6B, taken from Test Two's
-// facts.
+// The pairs of Test Two as the programs use them: what tells EXAM6A from
+// EXAM6B, the answer file's name and the one reader of its records.
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "facts/test_two.h"
 
-namespace exam {
+namespace testtwo {
 
 // A run of questions of one kind: first, last, recommended seconds and
 // directions number.
@@ -45,4 +47,35 @@ constexpr PairData pair_data(const test_two::Pair& pair, std::string_view sectio
   };
 }
 
-}  // namespace exam
+// Sections 1 and 2 of Test Two.
+const PairData& pair_6a();
+// Sections 4 and 5 of Test Two.
+const PairData& pair_6b();
+// The pair of a pair code, "6A" or "6B"; 6B for any other code.
+const PairData& pair_of(std::string_view code);
+
+// The answer file of a pair: "T6A", "T6B".
+inline std::string answer_file_name(std::string_view pair_code) { return "T" + std::string(pair_code); }
+
+// The records of an answer file, as every program reads them: `count`
+// fields from the open file `file` of `files` (an rt::System or an
+// rt::FileTable). A file that ends early fails in the file operations
+// like any other file.
+template <typename Files>
+std::vector<std::string> read_records(Files& files, int file, int count) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out.push_back(files.read_field(file));
+  return out;
+}
+
+// The same for a whole answer file of the pair: empty when the file holds
+// nothing (a fresh file reads as not answered), else one record per
+// question.
+template <typename Files>
+std::vector<std::string> read_answer_records(Files& files, int file, const PairData& pair) {
+  if (files.at_end(file)) return {};
+  return read_records(files, file, pair.question_count);
+}
+
+}  // namespace testtwo

@@ -1,8 +1,7 @@
 // EXAM6B: sections 4 (verbal) and 5 (math) of Test Two.
-#include "exam/module.h"
-#include "exam/pair_data.h"
+#include "testtwo/pairs.h"
 
-namespace exam {
+namespace testtwo {
 
 namespace {
 
@@ -12,4 +11,6 @@ constexpr PairData k6B = pair_data(test_two::k6B, "Section");
 
 const PairData& pair_6b() { return k6B; }
 
-}  // namespace exam
+const PairData& pair_of(std::string_view code) { return code == pair_6a().code ? pair_6a() : pair_6b(); }
+
+}  // namespace testtwo

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace exam::history {
+namespace testtwo::history {
 
 inline constexpr std::string_view kFileName = "HISTORY";
 
@@ -68,4 +68,4 @@ void keep(const std::filesystem::path& folder, std::string_view pair_code, std::
 void keep_at_first_key(const std::filesystem::path& folder, std::string_view pair_code,
                        std::span<const std::string> loaded);
 
-}  // namespace exam::history
+}  // namespace testtwo::history

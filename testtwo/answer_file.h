@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace answer_file {
+namespace testtwo::answer_file {
 
 enum class Fault { kNone, kMissing, kNotAFile, kUnreadable, kShort, kBadRecord };
 
@@ -45,4 +45,4 @@ std::string reason(int err);
 // An answer file with no answers: one "-" line per question, CR LF.
 std::string fresh(int questions);
 
-}  // namespace answer_file
+}  // namespace testtwo::answer_file

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "review/scoring.h"
-#include "review/subject.h"
+#include "testtwo/scoring.h"
+#include "testtwo/subject.h"
 
-namespace review::report {
+namespace testtwo::report {
 
 // A file that is missing or damaged: one line that names it.
 struct ReportError : std::runtime_error {
@@ -93,4 +93,4 @@ std::string as_json(const Report& r);
 std::string csv_field(std::string_view text);
 std::string html_escape(std::string_view text);
 
-}  // namespace review::report
+}  // namespace testtwo::report

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "facts/test_two.h"
 
@@ -15,7 +17,7 @@ namespace rt {
 class System;
 }
 
-namespace exam {
+namespace testtwo {
 
 // Longest part of a text line that any display shows (six pieces of 40);
 // the rest of a longer line is dropped when it is read.
@@ -38,4 +40,23 @@ std::string read_text_line(rt::System& sys, int file);
 // rt::FatalError.
 bool read_question_file(rt::System& sys, int file, std::string_view pair_code, int group, TextTable& table);
 
-}  // namespace exam
+// The question text files read so far, each at most once: the analysis's
+// walk and the report read them here. A file that cannot be read gives its
+// error instead of texts: with no error trap installed the error is caught
+// here and never ends the program.
+class QuestionTexts {
+ public:
+  struct Group {
+    TextTable lines{};
+    int error = 0;  // the error number, 0 when read (or empty)
+    std::string file;
+  };
+  // Group g of the pair, read through file number `file` the first time.
+  const Group& group(rt::System& sys, int file, std::string_view pair_code, int g);
+  void clear() { groups_.clear(); }
+
+ private:
+  std::map<std::pair<std::string, int>, Group> groups_;
+};
+
+}  // namespace testtwo

@@ -11,10 +11,7 @@
 
 #include "facts/test_two.h"
 
-namespace review {
-
-// The analysis programs open their files as file 2.
-inline constexpr int kFile = 2;
+namespace testtwo {
 
 // Room in the tables for the larger subject.
 inline constexpr int kMaxQuestions = std::max(test_two::kVerbal.questions, test_two::kMath.questions);
@@ -73,4 +70,9 @@ constexpr bool well_formed(const Subject& s) {
   return !s.headings[0].empty();
 }
 
-}  // namespace review
+// The verbal sections 1 and 4 (REVIEW61) and the math sections 2 and 5
+// (REVIEW62).
+const Subject& verbal();
+const Subject& math();
+
+}  // namespace testtwo

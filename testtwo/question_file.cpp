@@ -1,8 +1,8 @@
-#include "exam/question_file.h"
+#include "testtwo/question_file.h"
 
 #include "runtime/system.h"
 
-namespace exam {
+namespace testtwo {
 
 std::string question_file_name(std::string_view pair_code, int group) {
   return "SAT" + std::string(pair_code) + std::to_string(group);
@@ -29,4 +29,21 @@ bool read_question_file(rt::System& sys, int file, std::string_view pair_code, i
   return true;
 }
 
-}  // namespace exam
+const QuestionTexts::Group& QuestionTexts::group(rt::System& sys, int file, std::string_view pair_code, int group) {
+  auto [it, fresh] = groups_.try_emplace({std::string(pair_code), group});
+  Group& g = it->second;
+  if (fresh) {
+    g.file = question_file_name(pair_code, group);
+    try {
+      read_question_file(sys, file, pair_code, group, g.lines);
+    } catch (const rt::FatalError& failure) {
+      // With no trap the failing operation reports as fatal, its files
+      // already closed; a file read in part shows nothing of it.
+      g.lines = {};
+      g.error = failure.error.number;
+    }
+  }
+  return g;
+}
+
+}  // namespace testtwo

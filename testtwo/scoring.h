@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "review/subject.h"
+#include "testtwo/subject.h"
 
-namespace review {
+namespace testtwo {
 
 enum class Mark { kRight, kSkipped, kWrong };
 
@@ -50,4 +50,14 @@ bool any_incorrect(const Subject& subject, std::span<const std::string> answers)
 // answers are compared with.
 std::string_view key_letter(const Subject& subject, int i);
 
-}  // namespace review
+// Where analysis number j of a subject stands in its pair.
+struct Place {
+  std::string_view pair_code;
+  int section = 0;     // as printed: 1, 2, 4, 5
+  int in_section = 0;  // the number the student sees
+  int pair_wide = 0;   // in its pair, 1..80 or 1..65
+  bool verbal = false;
+};
+Place place_of(const Subject& subject, int j);
+
+}  // namespace testtwo

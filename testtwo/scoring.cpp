@@ -1,8 +1,10 @@
-#include "review/scoring.h"
+#include "testtwo/scoring.h"
 
 #include <algorithm>
 
-namespace review {
+#include "testtwo/pairs.h"
+
+namespace testtwo {
 
 namespace {
 
@@ -82,4 +84,17 @@ bool any_incorrect(const Subject& subject, std::span<const std::string> answers)
   return false;
 }
 
-}  // namespace review
+Place place_of(const Subject& subject, int j) {
+  int first = 1;
+  for (const Section& sec : subject.sections) {
+    if (j < first + sec.count) {
+      const int n = j - first + 1;
+      const int q = sec.skip + n;
+      return {sec.pair_code, sec.number, n, q, q <= pair_of(sec.pair_code).first_section_last};
+    }
+    first += sec.count;
+  }
+  return {};
+}
+
+}  // namespace testtwo

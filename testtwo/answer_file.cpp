@@ -1,4 +1,4 @@
-#include "answer_file.h"
+#include "testtwo/answer_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace answer_file {
+namespace testtwo::answer_file {
 
 namespace {
 
@@ -195,4 +195,4 @@ std::string fresh(int questions) {
   return out;
 }
 
-}  // namespace answer_file
+}  // namespace testtwo::answer_file
