@@ -1,5 +1,7 @@
 // The answer file "T" + pair code: one record per question, in pair-wide
 // order; "-" not answered, "P" passed, or the capital letter given.
+#include <algorithm>
+
 #include "exam/state.h"
 #include "testtwo/history.h"
 
@@ -11,9 +13,8 @@ void Module::load() {
   loaded_ = false;
   sys_.open(1, answer_file_, rt::FileMode::kInput);
   // An empty file loads nothing: the stored answers keep what they held.
-  if (!sys_.at_end(1)) {
-    for (int q = 1; q <= pair_.question_count; ++q) stored_[q] = sys_.read_field(1);
-  }
+  const std::vector<std::string> records = testtwo::read_answer_records(sys_, 1, pair_.question_count);
+  std::copy(records.begin(), records.end(), stored_.begin() + 1);
   sys_.close(1);
   loaded_ = true;
 }

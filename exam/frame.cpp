@@ -8,7 +8,7 @@ namespace exam {
 
 namespace {
 
-constexpr std::string_view kEscKey(&rt::key::kEsc, 1);
+using rt::key::kEscKey;
 
 // The keys of every Y/N question, the quit dialog's too.
 enum class Reply { kYes, kNo, kDefault };
@@ -47,7 +47,7 @@ void Module::prompt_area_clearing() {
   sys_.print(kBlank80);
 }
 
-void Module::refusal_tone() { sys_.tone(200, 0.2); }
+void Module::refusal_tone() { rt::refusal_tone(sys_); }
 
 void Module::one_moment() { rt::one_moment_screen(sys_, 12, 20); }
 

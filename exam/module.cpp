@@ -9,7 +9,7 @@
 namespace exam {
 
 Module::Module(rt::System& sys, const PairData& pair)
-    : sys_(sys), pair_(pair), answer_file_("T" + std::string(pair.code)) {}
+    : sys_(sys), pair_(pair), answer_file_(testtwo::answer_file_name(pair.code)) {}
 
 void Module::start_up() {
   normal_colour(sys_);

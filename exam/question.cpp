@@ -26,15 +26,12 @@ namespace exam {
 
 namespace {
 
-constexpr std::string_view kEnterKey(&rt::key::kEnter, 1);
-constexpr char kArrows[] = {'\0', rt::key::kUp, '\0', rt::key::kLeft, '\0', rt::key::kRight};
-constexpr std::string_view kUpArrow(kArrows, 2);
-constexpr std::string_view kLeftArrow(kArrows + 2, 2);
-constexpr std::string_view kRightArrow(kArrows + 4, 2);
-
-constexpr std::string_view kEscKey(&rt::key::kEsc, 1);
-constexpr char kF1[] = {'\0', rt::key::kF1};
-constexpr std::string_view kF1Key(kF1, 2);
+using rt::key::kEnterKey;
+using rt::key::kEscKey;
+using rt::key::kF1Key;
+using rt::key::kLeftArrow;
+using rt::key::kRightArrow;
+using rt::key::kUpArrow;
 
 // Row 25 of the question screen names the directions key while a wait
 // takes it.

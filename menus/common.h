@@ -10,7 +10,7 @@
 namespace menus {
 
 // The error tone: a key without meaning.
-inline void error_tone(rt::System& sys) { sys.tone(100, 0.2); }
+using rt::error_tone;
 
 // The menus' one-moment screen, shown before every program start.
 inline void one_moment(rt::System& sys) { rt::one_moment_screen(sys, 13, 26); }

@@ -31,7 +31,7 @@ static_assert(kLicence[0].size() == 33 && kLicence[1].size() == 33 && kLicence[2
 static_assert(kCredits[0].find(':') == 16 && kCredits[1].find(':') == 16);
 
 enum class Key { kQuit, kContinue };
-constexpr rt::KeyBinding<Key> kKeys[] = {{"\x1b", Key::kQuit}, {"\r", Key::kContinue}};
+constexpr rt::KeyBinding<Key> kKeys[] = {{rt::key::kEscKey, Key::kQuit}, {rt::key::kEnterKey, Key::kContinue}};
 
 void draw_title_screen(rt::System& sys) {
   sys.cls();

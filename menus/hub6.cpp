@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "facts/test_two.h"
 #include "menus.h"
 #include "testtwo/answer_file.h"
+#include "testtwo/pairs.h"
 
 namespace menus {
 
@@ -23,9 +25,9 @@ bool answers_exist(rt::System& sys) {
     const int questions = pair.question_count();
     // A file that is not a regular one (a folder, a named pipe) is refused
     // by the open itself, without waiting.
-    sys.open(1, "T" + std::string(pair.code), rt::FileMode::kInput);
-    if (!sys.at_end(1))
-      for (int i = 0; i < questions; ++i) answers[i] = sys.read_field(1);
+    sys.open(1, testtwo::answer_file_name(pair.code), rt::FileMode::kInput);
+    const std::vector<std::string> records = testtwo::read_answer_records(sys, 1, questions);
+    std::copy(records.begin(), records.end(), answers.begin());
     sys.close(1);
     for (int i = 0; i < questions && !exist; ++i)
       if (answers[i] != "-") exist = true;
@@ -36,7 +38,7 @@ bool answers_exist(rt::System& sys) {
 // The answer file an error names, if it names one.
 const test_two::Pair* pair_of(const std::string& file) {
   for (const test_two::Pair& pair : test_two::kPairs)
-    if (file == "T" + std::string(pair.code)) return &pair;
+    if (file == testtwo::answer_file_name(pair.code)) return &pair;
   return nullptr;
 }
 
@@ -70,7 +72,7 @@ std::vector<std::string> explain(rt::System& sys, const rt::Error& error) {
 // [C] means something only while some answer exists.
 enum class Key { kSections12, kSections45, kScoreAnalysis, kQuit };
 constexpr rt::KeyBinding<Key> kKeys[] = {
-    {"A", Key::kSections12}, {"B", Key::kSections45}, {"C", Key::kScoreAnalysis}, {"\x1b", Key::kQuit}};
+    {"A", Key::kSections12}, {"B", Key::kSections45}, {"C", Key::kScoreAnalysis}, {rt::key::kEscKey, Key::kQuit}};
 
 void draw_menu(rt::System& sys, bool exist) {
   sys.color(rt::kBrown, rt::kBlack);

@@ -9,7 +9,7 @@ namespace menus {
 namespace {
 
 // Each key names the program it starts.
-constexpr rt::KeyBinding<std::string_view> kKeys[] = {{"A", "REVIEW61"}, {"B", "REVIEW62"}, {"\x1b", "HUB6"}};
+constexpr rt::KeyBinding<std::string_view> kKeys[] = {{"A", "REVIEW61"}, {"B", "REVIEW62"}, {rt::key::kEscKey, "HUB6"}};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "review/print.h"
 #include "review/walk.h"
+#include "testtwo/pairs.h"
 #include "testtwo/scoring.h"
 #include "testtwo/subject.h"
 
@@ -34,14 +35,15 @@ enum class Page { kReminder, kSummary, kSkills, kIncorrect };
 // What a key on a page asks for.
 enum class Go { kStay, kReminder, kSummary, kSkills, kIncorrect, kRestart, kToReview, kToHub };
 
-constexpr std::string_view kEnterKey = "\r";
-constexpr char kUpBytes[] = {'\0', static_cast<char>(rt::key::kUp)};
+using rt::key::kEnterKey;
+using rt::key::kEscKey;
+using rt::key::kUpArrow;
 
 // Every page has the same keys: Esc opens the quit dialog, the up arrow goes
 // back and Enter goes on.
 enum class Move { kQuitDialog, kBack, kOn };
 constexpr rt::KeyBinding<Move> kPageKeys[] = {
-    {"\x1B", Move::kQuitDialog}, {{kUpBytes, sizeof kUpBytes}, Move::kBack}, {kEnterKey, Move::kOn}};
+    {kEscKey, Move::kQuitDialog}, {kUpArrow, Move::kBack}, {kEnterKey, Move::kOn}};
 
 // Where back and on lead from each page, in the order of Page. On from the
 // skill areas leads to the incorrect answers only when there are some, else
@@ -124,9 +126,10 @@ class Analysis {
   void load_answers() {
     int j = 0;
     for (const Section& sec : s_.sections) {
-      sys_.open(kFile, "T" + std::string(sec.pair_code), rt::FileMode::kInput);
-      for (int n = 0; n < sec.skip; ++n) sys_.read_field(kFile);
-      for (int n = 0; n < sec.count; ++n) answers_[static_cast<std::size_t>(j++)] = sys_.read_field(kFile);
+      sys_.open(kFile, testtwo::answer_file_name(sec.pair_code), rt::FileMode::kInput);
+      // The records of the other subject come first in the file.
+      const std::vector<std::string> records = testtwo::read_records(sys_, kFile, sec.skip + sec.count);
+      for (int n = 0; n < sec.count; ++n) answers_[static_cast<std::size_t>(j++)] = records[sec.skip + n];
       sys_.close(kFile);
     }
   }

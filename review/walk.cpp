@@ -15,12 +15,13 @@ using rt::kBrown;
 using rt::kLightCyan;
 using rt::kLightRed;
 
-constexpr std::string_view kEnterKey = "\r";
-constexpr char kUpBytes[] = {'\0', static_cast<char>(rt::key::kUp)};
+using rt::key::kEnterKey;
+using rt::key::kEscKey;
+using rt::key::kUpArrow;
 
 enum class Move { kBack, kOn, kList };
 constexpr rt::KeyBinding<Move> kWalkPageKeys[] = {
-    {"\x1B", Move::kList}, {{kUpBytes, sizeof kUpBytes}, Move::kBack}, {kEnterKey, Move::kOn}};
+    {kEscKey, Move::kList}, {kUpArrow, Move::kBack}, {kEnterKey, Move::kOn}};
 
 const std::string kLegend =
     std::string("[\x18] Previous page    [") + "\x11\xC4\xD9" + "] Next page    [Esc] Back to the list";

@@ -24,7 +24,7 @@ inline constexpr rt::KeyBinding<Walk> kWalkKeys[] = {
 };
 
 // The tone of a key that means nothing on the analysis screens.
-inline void error_tone(rt::System& sys) { sys.tone(100, 0.2); }
+using rt::error_tone;
 
 // The analysis numbers of a walk, in the order the incorrect-answers
 // screen lists its numbers: section by section, increasing.

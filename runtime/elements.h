@@ -12,4 +12,10 @@ void rule_line(System& sys);
 // "One moment, please ... ..." with a line end.
 void one_moment_screen(System& sys, int row, int col);
 
+// The tone of a key without meaning in the menus and the score analysis:
+// 100 Hz for 0.2 ticks.
+inline void error_tone(System& sys) { sys.tone(100, 0.2); }
+// The same in the test modules, higher: 200 Hz for 0.2 ticks.
+inline void refusal_tone(System& sys) { sys.tone(200, 0.2); }
+
 }  // namespace rt

@@ -26,6 +26,20 @@ inline constexpr int kPageDown = 81;
 inline constexpr int kInsert = 82;
 inline constexpr int kDelete = 83;
 
+namespace detail {
+inline constexpr char kSingles[] = {kEnter, kEsc};
+inline constexpr char kExtended[] = {'\0', kF1, '\0', kUp, '\0', kDown, '\0', kLeft, '\0', kRight};
+}  // namespace detail
+
+// The keys as constants, for key tables (keymap.h) and comparisons.
+inline constexpr std::string_view kEnterKey(detail::kSingles, 1);
+inline constexpr std::string_view kEscKey(detail::kSingles + 1, 1);
+inline constexpr std::string_view kF1Key(detail::kExtended, 2);
+inline constexpr std::string_view kUpArrow(detail::kExtended + 2, 2);
+inline constexpr std::string_view kDownArrow(detail::kExtended + 4, 2);
+inline constexpr std::string_view kLeftArrow(detail::kExtended + 6, 2);
+inline constexpr std::string_view kRightArrow(detail::kExtended + 8, 2);
+
 inline std::string extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 inline std::string ch(char c) { return std::string(1, c); }
 inline bool is_extended(std::string_view k) { return k.size() == 2 && k[0] == '\0'; }
@@ -34,9 +48,9 @@ inline int scan_code(std::string_view k) { return is_extended(k) ? static_cast<u
 // The code of the last character of a key (the up arrow and "H" both give 72).
 inline int last_code(std::string_view k) { return k.empty() ? -1 : static_cast<unsigned char>(k.back()); }
 
-inline const std::string kUpKey = extended(kUp);
-inline const std::string kDownKey = extended(kDown);
-inline const std::string kLeftKey = extended(kLeft);
-inline const std::string kRightKey = extended(kRight);
+inline const std::string kUpKey(kUpArrow);
+inline const std::string kDownKey(kDownArrow);
+inline const std::string kLeftKey(kLeftArrow);
+inline const std::string kRightKey(kRightArrow);
 
 }  // namespace rt::key

@@ -11,6 +11,7 @@
 #include "facts/test_two.h"
 #include "runtime/files.h"
 #include "runtime/write_all.h"
+#include "testtwo/pairs.h"
 #include "testtwo/scoring.h"
 #include "testtwo/subject.h"
 
@@ -32,10 +33,9 @@ const test_two::Pair* pair_of(std::string_view code) {
 std::optional<std::vector<std::string>> records(const fs::path& folder, const test_two::Pair& p) {
   try {
     rt::FileTable files(folder);
-    files.open(1, "T" + std::string(p.code), rt::FileMode::kInput);
-    std::vector<std::string> out(static_cast<std::size_t>(p.question_count()), "-");
-    if (!files.at_end(1))
-      for (std::string& r : out) r = files.read_field(1);
+    files.open(1, answer_file_name(p.code), rt::FileMode::kInput);
+    std::vector<std::string> out = read_answer_records(files, 1, p.question_count());
+    if (out.empty()) out.assign(static_cast<std::size_t>(p.question_count()), "-");
     files.close(1);
     return out;
   } catch (const rt::FileFailure&) {

@@ -69,13 +69,12 @@ std::vector<std::string> read_records(Files& files, int file, int count) {
   return out;
 }
 
-// The same for a whole answer file of the pair: empty when the file holds
-// nothing (a fresh file reads as not answered), else one record per
-// question.
+// The same for a whole answer file of `questions` records: empty when the
+// file holds nothing (a fresh file reads as not answered).
 template <typename Files>
-std::vector<std::string> read_answer_records(Files& files, int file, const PairData& pair) {
+std::vector<std::string> read_answer_records(Files& files, int file, int questions) {
   if (files.at_end(file)) return {};
-  return read_records(files, file, pair.question_count);
+  return read_records(files, file, questions);
 }
 
 }  // namespace testtwo

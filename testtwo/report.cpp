@@ -135,11 +135,9 @@ bool PairAnswers::answered() const {
 PairAnswers read_pair(const fs::path& folder, std::string_view code) {
   Files f(folder);
   PairAnswers out{std::string(code), {}};
-  const std::string name = "T" + std::string(code);
   try {
-    f.sys.open(kFile, name, rt::FileMode::kInput);
-    if (!f.sys.at_end(kFile))
-      for (int q = 1; q <= pair_of(code).question_count(); ++q) out.records.push_back(f.sys.read_field(kFile));
+    f.sys.open(kFile, answer_file_name(code), rt::FileMode::kInput);
+    out.records = read_answer_records(f.sys, kFile, pair_of(code).question_count());
     f.sys.close(kFile);
   } catch (const rt::FatalError& e) {
     throw ReportError(failure(folder, e.error.number, e.error.file));
