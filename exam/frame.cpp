@@ -8,8 +8,6 @@ namespace exam {
 
 namespace {
 
-using rt::key::kEscKey;
-
 // The keys of every Y/N question, the quit dialog's too.
 enum class Reply { kYes, kNo, kDefault };
 constexpr rt::KeyBinding<Reply> kYesNoKeys[] = {
@@ -51,30 +49,50 @@ void Module::refusal_tone() { rt::refusal_tone(sys_); }
 
 void Module::one_moment() { rt::one_moment_screen(sys_, 12, 20); }
 
+Event Module::wait(const WaitFor& what) {
+  rt::Wait<Command> w;
+  w.keys = what.keys;
+  w.caps_lock = what.clock;
+  if (what.save_first) w.save_first = [this] { keep_answers(); };
+  if (what.quit_dialog) w.quit_dialog = [this] { return quit_dialog(); };
+  w.refuse = [this] { refusal_tone(); };
+  w.taken = what.taken;
+  if (what.clock) {
+    w.clock = [this] {
+      const double elapsed = now() - section_clock_;
+      clock_row(elapsed);
+      return !out_of_time(elapsed);
+    };
+  }
+  const rt::Waited<Command> seen = rt::wait(sys_, w);
+  switch (seen.kind) {
+    case rt::Waited<Command>::kTimeUp:
+      return Event::of(Event::kTimeUp);
+    case rt::Waited<Command>::kQuit:
+    case rt::Waited<Command>::kDeclined:
+      return Event::quit_dialog_answered(seen.kind == rt::Waited<Command>::kQuit);
+    case rt::Waited<Command>::kKey:
+      break;
+  }
+  return Event::pressed(seen.key, seen.action.value_or(Command::kLetter));
+}
+
 // Any key; no key is refused here, each caller refuses what it does not
 // accept.
-Event Module::plain_key_wait() {
-  keep_answers();
-  std::string k = sys_.wait_key();
-  if (k == kEscKey) return Event::quit_dialog_answered(quit_dialog());
-  return Event::pressed(std::move(k));
-}
+Event Module::plain_key_wait() { return wait({}); }
 
 bool Module::quit_dialog() {
   rt::rule_line(sys_);
   print_at(sys_, 24, 1, kBlank80);
   print_at(sys_, 24, 16, "Quit to main menu [Y/N]? ");
   print_inverse(sys_, " N ");
-  for (;;) {
-    const std::optional<Reply> reply = rt::action_for(kYesNoKeys, sys_.wait_key());
-    if (reply == Reply::kYes) {
-      sys_.locate(24, 41);
-      print_inverse(sys_, " Y ");
-      return true;
-    }
-    if (reply) return false;  // N, or Enter for the default
-    refusal_tone();
-  }
+  rt::Wait<Reply> w;
+  w.keys = kYesNoKeys;
+  w.refuse = [this] { refusal_tone(); };
+  if (rt::wait(sys_, w).action != Reply::kYes) return false;  // N, or Enter for the default
+  sys_.locate(24, 41);
+  print_inverse(sys_, " Y ");
+  return true;
 }
 
 void Module::continue_prompt() {

@@ -82,7 +82,12 @@ constexpr rt::KeyBinding<Paging> kPagingKeys[] = {
     {kEscKey, Paging::kQuitDialog},
 };
 
-bool is_digit(const std::string& k) { return k.size() == 1 && k[0] >= '0' && k[0] <= '9'; }
+// The second key of a typed number: a digit (true), or Enter (false) for a
+// number of one digit.
+constexpr rt::KeyBinding<bool> kSecondDigitKeys[] = {
+    {"0", true}, {"1", true}, {"2", true}, {"3", true}, {"4", true},        {"5", true},
+    {"6", true}, {"7", true}, {"8", true}, {"9", true}, {kEnterKey, false},
+};
 
 bool is_answer_letter(const std::string& k) { return k.size() == 1 && ((k[0] >= 'A' && k[0] <= 'E') || k[0] == 'P'); }
 
@@ -153,45 +158,33 @@ Module::Step Module::answer_wait() {
   }
 }
 
-// Polls, a tick at a time, for a key of the table, keeping row 2 fresh on
-// every poll; other keys are refused here. Esc runs the quit dialog, and a
-// digit the number entry.
+// The wait of the question screen: a key of the table, with row 2 kept
+// fresh; other keys are refused in the wait. Esc runs the quit dialog, a
+// digit the number entry, and the directions key shows the pages and goes
+// on waiting.
 Event Module::clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys) {
   const std::string legend = keys_legend(keys);
-  keep_answers();
+  // The legend goes with the key that ends the wait; the directions pages
+  // put it back with the rest of the screen.
+  const auto taken = [&](const std::optional<Command>& command) {
+    if (command != Command::kDirections) clear_keys_legend(legend);
+  };
   for (;;) {
-    sys_.force_caps_lock();
-    const std::string k = sys_.poll_key();
-    const double elapsed = now() - section_clock_;
-    clock_row(elapsed);
-    // A key of this same poll is dropped.
-    if (out_of_time(elapsed)) return Event::of(Event::kTimeUp);
-    if (k.empty()) continue;
-
-    const std::optional<Command> command = rt::action_for(keys, k);
-    if (!command) {
-      refusal_tone();
-      continue;
-    }
-    switch (*command) {
-      case Command::kQuitDialog:
-        clear_keys_legend(legend);
-        return Event::quit_dialog_answered(quit_dialog());
+    const Event event = wait({.keys = keys, .clock = true, .taken = taken});
+    if (event.kind != Event::kKey) return event;
+    switch (event.command) {
       case Command::kDigit:
-        clear_keys_legend(legend);
         sys_.locate(24, 77);
-        print_inverse(sys_, k + "  ");
-        return Event::typed(number_entry(k[0]));
+        print_inverse(sys_, event.key + "  ");
+        return Event::typed(number_entry(event.key[0]));
       case Command::kLetter:
-        clear_keys_legend(legend);
-        return Event::pressed(capital(k));
+        return Event::pressed(capital(event.key));
       case Command::kDirections:
         // Back at the question the wait goes on as if the key had not come.
         if (std::optional<Event> out = directions_again()) return *out;
         continue;
       default:
-        clear_keys_legend(legend);
-        return Event::pressed(k, *command);
+        return event;
     }
   }
 }
@@ -249,23 +242,15 @@ void Module::catch_up_arrows() {
 // digit. No clock and no quit dialog here; only the minutes left are kept
 // current.
 int Module::number_entry(char first_digit) {
-  std::string text;
-  for (;;) {
-    const std::string k = sys_.poll_key();
-    if (k.empty()) {
-      minutes_left(now() - section_clock_);
-      continue;
-    }
-    if (is_digit(k)) {
-      text = {first_digit, k[0]};
-      break;
-    }
-    if (k == kEnterKey) {
-      text = {first_digit};
-      break;
-    }
-    refusal_tone();
-  }
+  rt::Wait<bool> w;
+  w.keys = kSecondDigitKeys;
+  w.refuse = [this] { refusal_tone(); };
+  w.clock = [this] {
+    minutes_left(now() - section_clock_);
+    return true;
+  };
+  const rt::Waited<bool> seen = rt::wait(sys_, w);
+  const std::string text = *seen.action ? std::string{first_digit, seen.key[0]} : std::string{first_digit};
   return static_cast<int>(rt::text_value(text));
 }
 
@@ -317,13 +302,14 @@ std::optional<Event> Module::directions_again() {
 }
 
 Event Module::page_key() {
-  for (;;) {
-    const std::string k = sys_.poll_key();
-    if (out_of_time(now() - section_clock_)) return Event::of(Event::kTimeUp);
-    if (k.empty()) continue;
-    if (rt::action_for(kPagingKeys, k) == Paging::kQuitDialog) return Event::quit_dialog_answered(quit_dialog());
-    return Event::pressed(k);
-  }
+  rt::Wait<Command> w;
+  w.quit_dialog = [this] { return quit_dialog(); };
+  w.clock = [this] { return !out_of_time(now() - section_clock_); };
+  const rt::Waited<Command> seen = rt::wait(sys_, w);
+  if (seen.kind == rt::Waited<Command>::kTimeUp) return Event::of(Event::kTimeUp);
+  if (seen.kind != rt::Waited<Command>::kKey)
+    return Event::quit_dialog_answered(seen.kind == rt::Waited<Command>::kQuit);
+  return Event::pressed(seen.key);
 }
 
 bool Module::accepted(const std::string& letter, int q) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -114,6 +115,22 @@ struct Event {
   }
 };
 
+// What a key wait of the module waits for.
+struct WaitFor {
+  // The keys it takes; empty: any key, each caller refuses what it does not
+  // accept.
+  std::span<const rt::KeyBinding<Command>> keys = {};
+  // Row 2 of the question screen kept fresh, and in Testing Mode the end
+  // of the section's time.
+  bool clock = false;
+  // The answers saved (after the screen is sent) before it first waits.
+  bool save_first = true;
+  // Esc opens the quit dialog.
+  bool quit_dialog = true;
+  // Runs when a key of the table has been taken, before the quit dialog.
+  std::function<void(const std::optional<Command>&)> taken = nullptr;
+};
+
 // The pages of one directions file, as read.
 using DirectionsPages = std::vector<std::array<std::string, kPageLines>>;
 
@@ -206,6 +223,8 @@ class Module {
   void prompt_area_clearing();
   void refusal_tone();
   void one_moment();
+  // The module's one key wait, over the run time's (runtime/wait.h).
+  Event wait(const WaitFor& what);
   Event plain_key_wait();
   // The rule line, the question at row 24, column 16 and the default answer
   // after it: the form of every Y/N prompt.

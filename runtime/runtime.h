@@ -11,3 +11,4 @@
 #include "screen.h"
 #include "speaker.h"
 #include "system.h"
+#include "wait.h"

@@ -30,8 +30,8 @@ std::string System::inkey() {
 std::string System::poll_key() {
   check_terminate();
   present();
-  std::string k = inkey();
-  if (!k.empty()) return k;
+  // The wait returns at once when a key is there already, so one look at
+  // the input a tick is enough: an idle wait costs one wake-up a tick.
   backend_.wait_for_input(kTick);
   check_terminate();
   return inkey();

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "backend.h"
 #include "errors.h"
@@ -173,6 +174,8 @@ class Terminal final : public Backend {
   std::optional<term::Writer> writer_;
   int wake_read_fd_ = -1;
   bool input_dead_ = false;
+  // The input was looked at by the wait that ended last, with nothing else since.
+  bool just_waited_ = false;
   termios program_modes_{};
 
   KeyDecoder decoder_;
@@ -383,6 +386,7 @@ void Terminal::read_input() {
 }
 
 void Terminal::pump(KeyDecoder::Time timeout) {
+  just_waited_ = false;
   pollfd fds[2] = {{wake_read_fd_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
   nfds_t count = input_dead_ ? 1 : 2;
   timespec ts{};
@@ -406,7 +410,8 @@ void Terminal::pump(KeyDecoder::Time timeout) {
 
 std::string Terminal::read_key() {
   if (!active_) return {};
-  pump(KeyDecoder::Time{0});
+  // Right after a wait the input has just been looked at: no second look.
+  if (!std::exchange(just_waited_, false)) pump(KeyDecoder::Time{0});
   if (too_small_) {
     // Keys typed at a program the user cannot see are not taken.
     decoder_.forget();
@@ -421,6 +426,7 @@ void Terminal::wait_for_input(double max_seconds) {
   auto timeout = std::chrono::duration_cast<KeyDecoder::Time>(std::chrono::duration<double>(max_seconds));
   if (auto d = decoder_.deadline()) timeout = std::min(timeout, std::max(KeyDecoder::Time{0}, *d - now));
   pump(timeout);
+  just_waited_ = true;
 }
 
 void Terminal::sleep(double seconds) {
