@@ -309,9 +309,7 @@ class Analysis {
   // end in code 72), so it is refused here and never returned.
   std::string key_wait() {
     for (;;) {
-      sys_.force_caps_lock();
-      std::string k = sys_.poll_key();
-      if (k.empty()) continue;
+      std::string k = rt::wait(sys_, rt::Wait<Move>{.caps_lock = true}).key;
       if (rt::key_matches("H", k)) {
         error_tone();
         continue;
@@ -321,24 +319,19 @@ class Analysis {
     }
   }
 
-  // True for yes. The prompt is drawn again on every pass.
+  // True for yes.
   bool quit_dialog() {
-    for (;;) {
-      sys_.locate(24, s_.quit_col);
-      sys_.color(kLightCyan, kBlack);
-      sys_.print(kBlankRun);
-      sys_.print(s_.quit_prompt);
-      sys_.color(kBlack, kLightCyan);
-      sys_.print(" N ");
-      sys_.color(kBrown, kBlack);
-      sys_.print(kBlankRun);
-      sys_.print(kBlankRun);
-      sys_.print(kBlankRun);
-      const std::string k = sys_.poll_key();
-      if (k.empty()) continue;
-      if (const std::optional<bool> yes = rt::action_for(kQuitKeys, k)) return *yes;
-      error_tone();
-    }
+    sys_.locate(24, s_.quit_col);
+    sys_.color(kLightCyan, kBlack);
+    sys_.print(kBlankRun);
+    sys_.print(s_.quit_prompt);
+    sys_.color(kBlack, kLightCyan);
+    sys_.print(" N ");
+    sys_.color(kBrown, kBlack);
+    sys_.print(kBlankRun);
+    sys_.print(kBlankRun);
+    sys_.print(kBlankRun);
+    return *rt::wait(sys_, rt::Wait<bool>{.keys = kQuitKeys, .refuse = [this] { error_tone(); }}).action;
   }
 
   // The legend and key wait of a page until a key that means something.

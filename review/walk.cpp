@@ -67,13 +67,7 @@ class WalkPages {
   }
 
  private:
-  std::string key_wait() {
-    for (;;) {
-      sys_.force_caps_lock();
-      std::string k = sys_.poll_key();
-      if (!k.empty()) return k;
-    }
-  }
+  std::string key_wait() { return rt::wait(sys_, rt::Wait<Move>{.caps_lock = true}).key; }
 
   void draw(int j, bool explanation) {
     const Place at = place_of(s_, j);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "numbers.h"
+#include "wait.h"
 
 namespace rt {
 
@@ -37,12 +38,7 @@ std::string System::poll_key() {
   return inkey();
 }
 
-std::string System::wait_key() {
-  for (;;) {
-    std::string k = poll_key();
-    if (!k.empty()) return k;
-  }
-}
+std::string System::wait_key() { return wait(*this, Wait<int>{}).key; }
 
 double System::timer() { return std::floor(backend_.monotonic_seconds() * kTicksPerSecond) / kTicksPerSecond; }
 

@@ -46,7 +46,8 @@ class System {
   // Waits at most one clock tick for a key; empty when none came. The one
   // way every polling loop waits, so that none of them spins.
   std::string poll_key();
-  // Waits, tick by tick, until a key comes.
+  // Waits, tick by tick, until a key comes: the plainest form of the one
+  // wait (wait.h).
   std::string wait_key();
   // Turns Caps Lock on for the rest of the run.
   void force_caps_lock() { caps_lock_ = true; }
