@@ -1,32 +1,40 @@
-// The answer file "T" + pair code: one record per question, in pair-wide
-// order; "-" not answered, "P" passed, or the capital letter given.
+// The answer sheet and its file.
 #include <algorithm>
 
-#include "exam/state.h"
+#include "exam/answer_sheet.h"
 #include "testtwo/history.h"
 
 namespace exam {
 
-void Module::load() {
+AnswerSheet::AnswerSheet(rt::System& sys, const testtwo::PairData& pair)
+    : sys_(sys),
+      pair_(pair),
+      file_(testtwo::answer_file_name(pair.code)),
+      stored_(static_cast<std::size_t>(pair.question_count) + 1),
+      first_attempt_(static_cast<std::size_t>(pair.question_count) + 1),
+      tried_(static_cast<std::size_t>(pair.question_count) + 1) {}
+
+void AnswerSheet::load() {
   // Until the load has finished, the stored answers are no copy of anything
   // that may be written back.
   loaded_ = false;
-  sys_.open(1, answer_file_, rt::FileMode::kInput);
-  // An empty file loads nothing: the stored answers keep what they held.
+  sys_.open(1, file_, rt::FileMode::kInput);
   const std::vector<std::string> records = testtwo::read_answer_records(sys_, 1, pair_.question_count);
   std::copy(records.begin(), records.end(), stored_.begin() + 1);
   sys_.close(1);
   loaded_ = true;
 }
 
-void Module::save() {
+void AnswerSheet::save() {
   if (!may_save()) return;
-  if (history_due_) {
-    testtwo::history::keep_at_first_key(sys_.folder(), pair_.code, *history_due_);
+  // The attempt stays due until the history has it: a failed append is
+  // tried again at the next save.
+  if (history_due_ && testtwo::history::keep(sys_.folder(), pair_.code, *history_due_)) {
+    history_kept_ = true;
     history_due_.reset();
   }
   saving_ = true;
-  sys_.open(1, answer_file_, rt::FileMode::kOutput);
+  sys_.open(1, file_, rt::FileMode::kOutput);
   // A question that holds nothing (an empty file was loaded and it was not
   // answered) is written as not answered: the score analysis would count an
   // empty line as a wrong answer.
@@ -36,42 +44,57 @@ void Module::save() {
   unsaved_ = false;
 }
 
-// Drawn first, then saved: the student sees what the key did at once, and
-// a kill at any moment loses at most the key being handled.
-void Module::keep_answers() {
-  if (!unsaved_ || in_error_screen_ || !may_save()) return;
-  sys_.present();
-  // After an error screen whose retry went through, the screen the student
-  // was on comes back: the key wait that follows draws only part of it.
-  const int screens = error_screens_;
-  const rt::Screen shown = sys_.screen();
-  save();
-  if (error_screens_ != screens) restore_screen(shown);
-}
-
-void Module::check_saving() {
-  const int screens = error_screens_;
-  const rt::Screen shown = sys_.screen();
+void AnswerSheet::check_saving() {
   // Nothing may be written from the error screen of this check either.
   saving_ = true;
-  sys_.open(1, answer_file_, rt::FileMode::kOutput);
+  sys_.open(1, file_, rt::FileMode::kOutput);
   sys_.discard(1);
   saving_ = false;
-  if (error_screens_ != screens) restore_screen(shown);
 }
 
-void Module::erase() {
+void AnswerSheet::erase(const std::function<void()>& click) {
+  history_due_.reset();  // what it would keep is kept here
+  testtwo::history::keep(sys_.folder(), pair_.code, stored_);
+  history_kept_ = false;
   for (int q = 1; q <= pair_.question_count; ++q) {
-    sys_.tone(50, 0.1);
+    click();
     stored_[q].assign(1, '-');  // (a plain = "-" trips a false -Wrestrict in GCC 12)
   }
   save();
 }
 
-bool Module::answers_exist() const {
+bool AnswerSheet::answers_exist() const {
   for (int q = 1; q <= pair_.question_count; ++q)
     if (stored_[q] != "-") return true;
   return false;
+}
+
+const std::string& AnswerSheet::saved_record(int q) const {
+  static const std::string kNotAnswered = "-";
+  const std::string& r = first_attempt_[q].empty() ? stored_[q] : first_attempt_[q];
+  return r.empty() ? kNotAnswered : r;
+}
+
+void AnswerSheet::record(int q, const std::string& letter, bool first_of_learning) {
+  const std::string& old = stored_[q];
+  if (!old.empty()) mark_tried(q, letter_code(static_cast<unsigned char>(old[0])));
+  mark_tried(q, letter_code(static_cast<unsigned char>(letter[0])));
+  // Before the answers first change, the history keeps those of the file;
+  // it is written with the save that follows, after the screen is drawn.
+  if (!history_due_ && !history_kept_) history_due_ = stored_;
+  const std::string before = saved_record(q);
+  if (first_of_learning) first_attempt_[q] = letter;
+  stored_[q] = letter;
+  // Saved before the next key wait.
+  if (saved_record(q) != before) unsaved_ = true;
+}
+
+void AnswerSheet::forget_tries() {
+  for (auto& letters : tried_) letters.fill(false);
+}
+
+void AnswerSheet::forget_first_attempts() {
+  for (std::string& a : first_attempt_) a.clear();
 }
 
 }  // namespace exam

@@ -37,13 +37,13 @@ std::optional<Action> Module::menu_key(std::span<const rt::KeyBinding<Action>> k
 
 Module::Step Module::module_menu() {
   section_header(25);
-  for (std::string& a : first_attempt_) a.clear();
-  load();
+  sheet_.forget_first_attempts();
+  sheet_.load();
   // Before any answer: a folder that cannot take a save's temporary file
   // is told now, not after half an hour of answers.
   check_saving();
 
-  if (answers_exist()) {
+  if (sheet_.answers_exist()) {
     print_at(sys_, 5, 25, "[A]   Take test", true);
     print_at(sys_, 7, 25, "[B]   Erase existing answers", true);
     print_at(sys_, 9, 25, "[Esc] Quit to main menu", true);
@@ -61,9 +61,7 @@ Module::Step Module::module_menu() {
     sys_.beep();
     sys_.print("Answers have been removed." + kBlank10);
     normal_colour(sys_);
-    history_due_.reset();  // what it would keep is kept here
-    testtwo::history::keep(sys_.folder(), pair_.code, stored_);
-    erase();
+    sheet_.erase([this] { sys_.tone(50, 0.1); });
   }
 
   print_at(sys_, 5, 25, "[A]   Take test", true);
@@ -108,7 +106,7 @@ Module::Step Module::mode_screen() {
     case ModeChoice::kLearning:
       mode_ = Mode::kLearning;
       one_moment();
-      for (auto& letters : tried_) letters.fill(false);
+      sheet_.forget_tries();
       break;
     case ModeChoice::kBack:
       return Step::kMenu;

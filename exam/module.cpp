@@ -8,8 +8,7 @@
 
 namespace exam {
 
-Module::Module(rt::System& sys, const PairData& pair)
-    : sys_(sys), pair_(pair), answer_file_(testtwo::answer_file_name(pair.code)) {}
+Module::Module(rt::System& sys, const PairData& pair) : sys_(sys), pair_(pair), sheet_(sys, pair) {}
 
 void Module::start_up() {
   normal_colour(sys_);
@@ -18,9 +17,6 @@ void Module::start_up() {
   section_last_ = pair_.first_section_last;
 
   const int n = pair_.question_count;
-  stored_.assign(n + 1, std::string());
-  first_attempt_.assign(n + 1, std::string());
-  tried_.assign(n + 1, std::array<bool, 17>{});
   seconds_.assign(n + 1, 0);
   directions_.assign(n + 1, 0);
   for (const Block& b : pair_.blocks) {
@@ -51,7 +47,7 @@ void Module::run() {
   start_up();
   sys_.set_error_trap([this](rt::System&, const rt::Error& error) { return error_screen(error); });
   sys_.on_terminate([this] {
-    if (may_save()) save();
+    if (may_save()) sheet_.save();
   });
 
   Step step = Step::kMenu;
@@ -105,7 +101,7 @@ void Module::leave(Step how) {
   // A quit leaves the confirmed dialog on screen while the answers are
   // written; the end of the pair clears it first.
   if (how == Step::kExit) sys_.cls();
-  save();
+  sheet_.save();
   one_moment();
   sys_.start_program("HUB6");
 }
@@ -130,7 +126,7 @@ rt::TrapAction Module::error_screen(const rt::Error& error) {
   sys_.cls();
   // A full disk or a folder made read-only can be put right while the
   // screen waits: at a save they get the retry of "Disk Not Ready".
-  const bool fixable = saving_ && (error.number == rt::kDiskFull || error.number == rt::kPermissionDenied);
+  const bool fixable = sheet_.saving() && (error.number == rt::kDiskFull || error.number == rt::kPermissionDenied);
   if (error.number == rt::kDiskNotReady || fixable) {
     if (error.number == rt::kDiskNotReady) {
       print_at(sys_, 12, 26, "Disk Not Ready", true);
@@ -158,9 +154,29 @@ rt::TrapAction Module::error_screen(const rt::Error& error) {
   // operation was the Load or the Save itself, whose file then keeps its
   // previous content.
   in_error_screen_ = outer_error_screen;
-  if (may_save()) save();
+  if (may_save()) sheet_.save();
   sys_.cls();
   return rt::TrapAction::kEnd;
+}
+
+// Drawn first, then saved: the student sees what the key did at once, and
+// a kill at any moment loses at most the key being handled.
+void Module::keep_answers() {
+  if (!sheet_.unsaved() || in_error_screen_ || !may_save()) return;
+  sys_.present();
+  // After an error screen whose retry went through, the screen the student
+  // was on comes back: the key wait that follows draws only part of it.
+  const int screens = error_screens_;
+  const rt::Screen shown = sys_.screen();
+  sheet_.save();
+  if (error_screens_ != screens) restore_screen(shown);
+}
+
+void Module::check_saving() {
+  const int screens = error_screens_;
+  const rt::Screen shown = sys_.screen();
+  sheet_.check_saving();
+  if (error_screens_ != screens) restore_screen(shown);
 }
 
 namespace {
@@ -174,8 +190,8 @@ std::string fitted(const std::string& path, std::size_t width) {
 }  // namespace
 
 void Module::error_words(const rt::Error& error, bool retried) {
-  if (error.file != answer_file_) return;
-  const std::string& name = answer_file_;
+  if (error.file != sheet_.file()) return;
+  const std::string& name = sheet_.file();
   std::error_code ec;
   const std::filesystem::path path = std::filesystem::absolute(sys_.folder() / name, ec).lexically_normal();
   std::string what;
@@ -185,7 +201,7 @@ void Module::error_words(const rt::Error& error, bool retried) {
            ": the answers cannot be saved in " + name + ".";
     then = error.number == rt::kDiskFull ? "Make room on the disk, then press a key to try again."
                                          : "Make the folder writable, then press a key to try again.";
-  } else if (!loaded_) {
+  } else if (!sheet_.loaded()) {
     const std::filesystem::file_status st = std::filesystem::status(path, ec);
     if (error.number == rt::kInputPastEnd) {
       what =

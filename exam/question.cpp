@@ -318,20 +318,12 @@ bool Module::accepted(const std::string& letter, int q) const {
 }
 
 Module::Step Module::record(const std::string& letter) {
-  const std::string& old = stored_[q_];
-  if (!old.empty()) mark_tried(q_, letter_code(static_cast<unsigned char>(old[0])));
-  mark_tried(q_, letter_code(static_cast<unsigned char>(letter[0])));
-  // The old answer loses its highlight.
-  if (stored_[q_] != letter) choices(Highlight::kTried);
-  // Before the answers first change, the history keeps those of the file;
-  // it is written with the save that follows, after the screen is drawn.
-  if (!history_due_) history_due_ = stored_;
+  const bool changed = sheet_.stored(q_) != letter;
   ++attempts_;
-  const std::string before = saved_record(q_);
-  if (attempts_ == 1 && mode_ == Mode::kLearning) first_attempt_[q_] = letter;
-  stored_[q_] = letter;
   // Saved before the next key wait.
-  if (saved_record(q_) != before) unsaved_ = true;
+  sheet_.record(q_, letter, attempts_ == 1 && mode_ == Mode::kLearning);
+  // The old answer loses its highlight.
+  if (changed) choices(Highlight::kTried);
   answered_in_visit_ = true;
   answer_highlight_refresh();
   if (mode_ == Mode::kTesting || letter == "P") {
@@ -344,7 +336,7 @@ Module::Step Module::record(const std::string& letter) {
 // Learning Mode: the letter is judged at once, then the tutoring screen
 // with the explanation, the hint and the retry, or the correct answer.
 Module::Step Module::feedback() {
-  const std::string x = stored_[q_];
+  const std::string x = sheet_.stored(q_);
   const bool right = x[0] == key_letter(q_);
   sys_.locate(22, 16);
   highlight_colour(sys_);
@@ -461,11 +453,9 @@ Module::Step Module::go_to_number(int number) {
   return Step::kMoveOn;
 }
 
-bool Module::passed(int t) const { return stored_[t] == "P" || stored_[t] == "-"; }
-
 bool Module::jump_to_passed(int direction) {
   for (int t = q_ + direction; t >= section_first_ && t <= section_last_; t += direction) {
-    if (!passed(t)) continue;
+    if (!sheet_.passed(t)) continue;
     texts_loaded_ = false;
     q_ = t - 1;
     show_next_number();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exam/answer_sheet.h"
 #include "runtime/runtime.h"
 #include "testtwo/pairs.h"
 #include "testtwo/question_file.h"
@@ -64,9 +65,6 @@ inline void print_inverse(rt::System& sys, std::string_view text) {
 inline const std::string kBlank10(10, ' ');
 inline const std::string kBlank40(40, ' ');
 inline const std::string kBlank80(80, ' ');
-
-// Letter code of an answer letter: A-E are 1-5, P is 16.
-inline int letter_code(unsigned char c) { return static_cast<int>(c) - 64; }
 
 // What the keys of the question screen mean; each wait has a table of them.
 enum class Command {
@@ -198,18 +196,7 @@ class Module {
   // does. None when the quit was confirmed instead.
   std::optional<bool> erase_asked();
 
-  // --- answer file (answers.cpp) ---
-  void load();
-  void save();
-  void erase();
-  bool answers_exist() const;
-  bool may_save() const { return loaded_ && !saving_; }
-  // The record Save writes for question q.
-  const std::string& saved_record(int q) const {
-    static const std::string kNotAnswered = "-";
-    const std::string& r = first_attempt_[q].empty() ? stored_[q] : first_attempt_[q];
-    return r.empty() ? kNotAnswered : r;
-  }
+  // --- the answer file (answers.cpp holds the sheet) ---
   // Saves the answers when a record changed since the last Save: run by
   // every key wait before it waits, after the screen has been sent.
   void keep_answers();
@@ -217,6 +204,7 @@ class Module {
   // temporary file of a save) before any answer is given; nothing is
   // written.
   void check_saving();
+  bool may_save() const { return sheet_.may_save(); }
 
   // --- screen frame, prompts and plain waits (frame.cpp) ---
   void section_header(int col);
@@ -313,7 +301,6 @@ class Module {
   bool no_more_message();
   void navigation_legend();
   void show_next_number();
-  bool passed(int t) const;
   bool accepted(const std::string& letter, int q) const;
   bool verbal(int q) const { return q <= pair_.first_section_last; }
   int in_section(int q) const { return q - section_first_ + 1; }
@@ -322,19 +309,11 @@ class Module {
   char key_letter(int q) const { return pair_.answer_key[q - 1]; }
   double now() { return sys_.timer(); }
 
-  bool tried(int q, int code) const { return code >= 1 && code <= 16 && tried_[q][code]; }
-  void mark_tried(int q, int code) {
-    if ((code >= 1 && code <= 5) || code == 16) tried_[q][code] = true;
-  }
-
   rt::System& sys_;
   const PairData& pair_;
-  const std::string answer_file_;
+  AnswerSheet sheet_;
 
   // Per question, indexed by the pair-wide number (entry 0 unused).
-  std::vector<std::string> stored_;
-  std::vector<std::string> first_attempt_;
-  std::vector<std::array<bool, 17>> tried_;
   std::vector<int> seconds_;
   std::vector<int> directions_;
 
@@ -360,15 +339,6 @@ class Module {
   // Text table: text line 1-12 by position 1-5 of the group read last.
   std::array<std::array<std::string, kGroupSize + 1>, kTextLines + 1> texts_{};
 
-  // Whether the stored answers may be written: only once a Load has
-  // finished, and never from inside a failing Save.
-  bool loaded_ = false;
-  bool saving_ = false;
-  // A record changed that the file does not hold yet.
-  bool unsaved_ = false;
-  // The answers the run started from, for the history, until the next save
-  // writes them there.
-  std::optional<std::vector<std::string>> history_due_;
   // On the error screen no key wait saves.
   bool in_error_screen_ = false;
   int error_screens_ = 0;  // error screens shown so far

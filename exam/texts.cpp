@@ -64,9 +64,9 @@ const std::string& Module::text_line(int k) const {
 
 bool Module::highlighted(std::string_view line, Highlight highlight) const {
   if (highlight == Highlight::kAll) return true;
-  if (highlight == Highlight::kMarked && line.substr(0, 3) == "(" + stored_[q_] + ")") return true;
+  if (highlight == Highlight::kMarked && line.substr(0, 3) == "(" + sheet_.stored(q_) + ")") return true;
   return mode_ == Mode::kLearning && line.size() >= 3 && line[0] == '(' && line[2] == ')' &&
-         tried(q_, letter_code(static_cast<unsigned char>(line[1])));
+         sheet_.tried(q_, letter_code(static_cast<unsigned char>(line[1])));
 }
 
 void Module::piece_printer(std::string_view line, int piece, Highlight highlight) {
@@ -133,7 +133,7 @@ void Module::question_text_panel() {
 }
 
 void Module::answer_highlight_refresh() {
-  const std::string& answer = stored_[q_];
+  const std::string& answer = sheet_.stored(q_);
   if (answer == "P") {
     pass_line(Highlight::kMarked);
   } else if (answer.size() == 1 && answer[0] >= 'A' && answer[0] <= 'E') {
@@ -149,7 +149,7 @@ void label_box(rt::System& sys, std::string_view letter) { print_inverse(sys, " 
 }  // namespace
 
 void Module::explanation_panel() {
-  const std::string& answer = stored_[q_];
+  const std::string& answer = sheet_.stored(q_);
   print_at(sys_, 9, 16, "EXPLANATION OF INCORRECT ANSWER ");
   label_box(sys_, answer);
   sys_.print(":");

@@ -78,13 +78,6 @@ void score(Attempt& a) {
               testtwo::score_answers(testtwo::math(), subject_answers(testtwo::math(), a)).scaled};
 }
 
-// The pairs whose run has recorded a key since it started (or since its
-// last erase). One module runs one pair a process.
-std::vector<std::string>& started_runs() {
-  static std::vector<std::string> runs;
-  return runs;
-}
-
 }  // namespace
 
 std::string line_of(const Attempt& a) {
@@ -163,27 +156,19 @@ std::optional<Attempt> current(const fs::path& folder, std::string_view pair_cod
   return a;
 }
 
-void keep_at_first_key(const fs::path& folder, std::string_view pair_code, std::span<const std::string> loaded) {
-  std::vector<std::string>& runs = started_runs();
-  if (std::find(runs.begin(), runs.end(), pair_code) != runs.end()) return;
-  keep(folder, pair_code, loaded);
-  runs.emplace_back(pair_code);
-}
-
-void keep(const fs::path& folder, std::string_view pair_code, std::span<const std::string> loaded) {
-  std::erase(started_runs(), std::string(pair_code));
+bool keep(const fs::path& folder, std::string_view pair_code, std::span<const std::string> loaded) {
   std::vector<std::string> answers;
   for (std::size_t q = 1; q < loaded.size(); ++q) answers.push_back(loaded[q].empty() ? "-" : loaded[q]);
-  if (std::all_of(answers.begin(), answers.end(), [](const std::string& r) { return r == "-"; })) return;
+  if (std::all_of(answers.begin(), answers.end(), [](const std::string& r) { return r == "-"; })) return true;
   const std::optional<Attempt> now = current(folder, pair_code, std::move(answers), std::time(nullptr));
-  if (!now) return;
+  if (!now) return true;
   const std::vector<Attempt> all = read(folder);
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
     if (it->pair != now->pair) continue;
-    if (it->answers == now->answers) return;  // held already
+    if (it->answers == now->answers) return true;  // held already
     break;
   }
-  append(folder, *now);
+  return append(folder, *now);
 }
 
 }  // namespace testtwo::history

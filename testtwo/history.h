@@ -61,11 +61,8 @@ std::optional<Attempt> current(const std::filesystem::path& folder, std::string_
 // the pair's latest attempt in the history holds them already. Nothing is
 // opened for answers all "-". Never fails the run: a history that cannot
 // be written is left as it is.
-void keep(const std::filesystem::path& folder, std::string_view pair_code, std::span<const std::string> loaded);
-// The same at a recorded key, done once a run: later keys of the run (and
-// the answer file they may have changed) are the new attempt, not an old one.
-// keep() before an erase starts the run afresh.
-void keep_at_first_key(const std::filesystem::path& folder, std::string_view pair_code,
-                       std::span<const std::string> loaded);
+// True when the history holds the answers now (or there was nothing to
+// keep), false when the append failed and should be tried again.
+bool keep(const std::filesystem::path& folder, std::string_view pair_code, std::span<const std::string> loaded);
 
 }  // namespace testtwo::history

@@ -118,7 +118,9 @@ Faulted run_with_fault(long nth, int err) {
 
 // Faults the file layer lets pass: closing a file already read, or one
 // already flushed to disk, and making the rename durable, lose nothing.
-bool harmless(const Faulted& r) { return r.op == "close" || r.name.empty(); }
+// The history's own files (HISTORY, and T6B that scores the attempt) never
+// stop the run: an attempt it could not keep stays due for the next save.
+bool harmless(const Faulted& r) { return r.op == "close" || r.name.empty() || r.name == "HISTORY" || r.name == "T6B"; }
 
 class EveryOperationFails : public testing::TestWithParam<int> {};
 

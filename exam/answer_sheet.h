@@ -1,0 +1,90 @@
+// The answer sheet of one run of the test module: the answers stored for
+// each question of the pair, the first attempts of Learning Mode, the
+// letters tried, and what the answer file does not hold yet. It loads and
+// saves the answer file "T" + pair code (one record per question, in
+// pair-wide order: "-" not answered, "P" passed, or the capital letter
+// given) and keeps the history of attempts.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/system.h"
+#include "testtwo/pairs.h"
+
+namespace exam {
+
+// Letter code of an answer letter: A-E are 1-5, P is 16.
+inline int letter_code(unsigned char c) { return static_cast<int>(c) - 64; }
+
+class AnswerSheet {
+ public:
+  AnswerSheet(rt::System& sys, const testtwo::PairData& pair);
+
+  // The answer file's name, "T6A".
+  const std::string& file() const { return file_; }
+
+  // Reads the answer file. An empty file loads nothing: the stored answers
+  // keep what they held.
+  void load();
+  // Writes every record; before the first save of a run that changed the
+  // answers, the history keeps the answers the run started from.
+  void save();
+  // Makes sure the answer file can be saved (its folder takes the temporary
+  // file of a save); nothing is written.
+  void check_saving();
+  // The history keeps the stored answers, then every record is "-" and
+  // saved; the run starts afresh.
+  void erase(const std::function<void()>& click);
+
+  // Whether the stored answers may be written: only once a Load has
+  // finished, and never from inside a failing Save.
+  bool may_save() const { return loaded_ && !saving_; }
+  bool loaded() const { return loaded_; }
+  bool saving() const { return saving_; }
+  // A record changed that the file does not hold yet.
+  bool unsaved() const { return unsaved_; }
+  bool answers_exist() const;
+
+  // The stored answer of q: "" (nothing loaded), "-", "P" or a letter.
+  const std::string& stored(int q) const { return stored_[q]; }
+  // A passed or unanswered question, for the arrows' searches.
+  bool passed(int q) const { return stored_[q] == "P" || stored_[q] == "-"; }
+  // The record Save writes for question q.
+  const std::string& saved_record(int q) const;
+
+  // Records letter as q's answer; `first_of_learning` keeps it as the
+  // first attempt that Learning Mode saves. The old answer and the new one
+  // count as tried.
+  void record(int q, const std::string& letter, bool first_of_learning);
+  bool tried(int q, int code) const { return code >= 1 && code <= 16 && tried_[q][code]; }
+  // A new mode chosen: no letter counts as tried, no first attempt stands.
+  void forget_tries();
+  void forget_first_attempts();
+
+ private:
+  void mark_tried(int q, int code) {
+    if ((code >= 1 && code <= 5) || code == 16) tried_[q][code] = true;
+  }
+
+  rt::System& sys_;
+  const testtwo::PairData& pair_;
+  const std::string file_;
+  // Per question, indexed by the pair-wide number (entry 0 unused).
+  std::vector<std::string> stored_;
+  std::vector<std::string> first_attempt_;
+  std::vector<std::array<bool, 17>> tried_;
+  bool loaded_ = false;
+  bool saving_ = false;
+  bool unsaved_ = false;
+  // The answers the run started from, for the history, until the first
+  // save after a change writes them there; once written (or when there
+  // was nothing to keep), later changes of the run are the new attempt.
+  std::optional<std::vector<std::string>> history_due_;
+  bool history_kept_ = false;
+};
+
+}  // namespace exam
