@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "exam/state.h"
+#include "testtwo/question_view.h"
 
 namespace exam {
 
@@ -18,12 +19,7 @@ constexpr rt::KeyBinding<Reply> kYesNoKeys[] = {
 
 }  // namespace
 
-void Module::section_header(int col) {
-  sys_.cls();
-  sys_.locate(1, col);
-  print_inverse(sys_, " " + std::string(pair_.test_name) + ": " + std::string(pair_.section_word) +
-                          rt::number_print(static_cast<float>(section_)));
-}
+void Module::section_header(int col) { testtwo::view::header(sys_, pair_, section_, col); }
 
 void Module::restore_screen(const rt::Screen& saved) {
   // Cell by cell through the console, so that the display learns of each

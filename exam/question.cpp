@@ -21,6 +21,7 @@
 
 #include "exam/state.h"
 #include "testtwo/history.h"
+#include "testtwo/question_view.h"
 
 namespace exam {
 
@@ -129,11 +130,7 @@ Module::Step Module::setup_screen() {
   return Step::kAnswerWait;
 }
 
-void Module::question_title() {
-  sys_.locate(1, 21);
-  normal_colour(sys_);
-  sys_.print("QUESTION" + rt::number_print(static_cast<float>(in_section(q_))), true);
-}
+void Module::question_title() { testtwo::view::title(sys_, in_section(q_)); }
 
 void Module::draw_time_bar() {
   for (int j = 1; j <= 24; ++j) {

@@ -239,9 +239,6 @@ class Module {
   const std::string& text_line(int k) const;
   std::string read_text_line();
   bool highlighted(std::string_view line, Highlight highlight) const;
-  void piece_printer(std::string_view line, int piece, Highlight highlight);
-  void row_clear(int row);
-  void text_block(int base, std::string_view line);
   void lead_block(int base);
   void choice_line(int i, Highlight highlight);
   void pass_line(Highlight highlight);

@@ -1,11 +1,12 @@
 // The question text files ("SAT" + pair code + group number) and the
-// directions files ("MESS" + pair code + directions number), and the panels
-// that show them in pieces of 40 characters from column 16.
+// directions files ("MESS" + pair code + directions number), and the module's
+// colours and texts for the question screen that testtwo/question_view draws.
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "exam/state.h"
+#include "testtwo/question_view.h"
 
 namespace exam {
 
@@ -69,58 +70,24 @@ bool Module::highlighted(std::string_view line, Highlight highlight) const {
          sheet_.tried(q_, letter_code(static_cast<unsigned char>(line[1])));
 }
 
-void Module::piece_printer(std::string_view line, int piece, Highlight highlight) {
-  sys_.print(std::string(15, ' '));
-  // One colour for the whole line, decided on the line, not on the piece.
-  line_colour(sys_, highlighted(line, highlight));
-  const std::size_t start = 40 * static_cast<std::size_t>(piece - 1);
-  if (start < line.size()) sys_.print(line.substr(start, 40));
-  normal_colour(sys_);
-}
+namespace {
 
-void Module::row_clear(int row) {
-  sys_.locate(row, 1);
-  sys_.print(std::string(56, ' '), true);
-}
+namespace view = testtwo::view;
 
-void Module::text_block(int base, std::string_view line) {
-  for (int r = 1; r <= 6; ++r) {
-    row_clear(base + r);
-    sys_.locate(base + r, 1);
-    piece_printer(line, r, Highlight::kAll);
-  }
-}
+// The foreground of a text line, highlighted or not.
+int line_fg(bool highlighted) { return highlighted ? view::kHighlight : view::kNormal; }
 
-void Module::lead_block(int base) {
-  const std::string& line = text_line(1);
-  // Bottom-aligned: the lead line always ends just above choice A.
-  int k = 5;
-  for (int r = 5; r >= 1; --r) {
-    if (line.size() > 40 * static_cast<std::size_t>(r - 1)) {
-      row_clear(base + k);
-      sys_.locate(base + k, 1);
-      piece_printer(line, r, Highlight::kAll);
-      --k;
-    }
-  }
-}
+}  // namespace
+
+void Module::lead_block(int base) { view::lead_block(sys_, base, text_line(1)); }
 
 void Module::choice_line(int i, Highlight highlight) {
   const std::string& line = text_line(i);
-  const int pieces = static_cast<int>(line.size() / 40) + 1;
-  for (int r = 1; r <= pieces; ++r) {
-    sys_.locate(2 * i + r + 3, 1);
-    piece_printer(line, r, highlight);
-  }
+  // One colour for the whole line, decided on the line, not on the piece.
+  view::choice(sys_, i - 1, line, line_fg(highlighted(line, highlight)));
 }
 
-void Module::pass_line(Highlight highlight) {
-  static constexpr std::string_view kPassLine = "(P) Pass";
-  sys_.locate(18, 16);
-  line_colour(sys_, highlighted(kPassLine, highlight));
-  sys_.print(kPassLine, true);
-  normal_colour(sys_);
-}
+void Module::pass_line(Highlight highlight) { view::pass_line(sys_, line_fg(highlighted(view::kPassText, highlight))); }
 
 void Module::choices(Highlight highlight) {
   for (int i = 2; i <= 6; ++i) choice_line(i, highlight);
@@ -128,7 +95,7 @@ void Module::choices(Highlight highlight) {
 }
 
 void Module::question_text_panel() {
-  lead_block(2);
+  lead_block(view::kLeadBase);
   choices(Highlight::kMarked);
 }
 
@@ -141,51 +108,28 @@ void Module::answer_highlight_refresh() {
   }
 }
 
-namespace {
-
-// A letter in the inverse label box of a tutoring panel.
-void label_box(rt::System& sys, std::string_view letter) { print_inverse(sys, " " + std::string(letter) + " "); }
-
-}  // namespace
-
 void Module::explanation_panel() {
   const std::string& answer = sheet_.stored(q_);
-  print_at(sys_, 9, 16, "EXPLANATION OF INCORRECT ANSWER ");
-  label_box(sys_, answer);
-  sys_.print(":");
-  text_block(9, text_line(answer.empty() ? 0 : letter_code(static_cast<unsigned char>(answer[0])) + 7));
+  view::explanation_panel(sys_, answer,
+                          text_line(answer.empty() ? 0 : letter_code(static_cast<unsigned char>(answer[0])) + 7));
 }
 
-void Module::hint_panel() {
-  print_at(sys_, 16, 16, "HINT:", true);
-  text_block(16, text_line(7));
-}
+void Module::hint_panel() { view::hint_panel(sys_, text_line(7)); }
 
 void Module::correct_answer_first() {
   const char key = key_letter(q_);
-  print_at(sys_, 16, 16, "CORRECT ANSWER ");
-  label_box(sys_, std::string(1, key));
-  sys_.print(":" + kBlank40, true);
-  text_block(16, text_line(letter_code(static_cast<unsigned char>(key)) + 7));
+  view::correct_answer_panel(sys_, std::string(1, key), text_line(letter_code(static_cast<unsigned char>(key)) + 7),
+                             view::LabelEnd::kBlanked);
 }
 
 void Module::correct_answer_second() {
-  print_at(sys_, 9, 16, "CORRECT ANSWER ");
-  label_box(sys_, std::string(1, key_letter(q_)));
-  sys_.print(" SOLUTION & STRATEGY:" + kBlank40, true);
-  text_block(9, text_line(8));
-  // Starts on the last row of the first part and clears it.
-  text_block(14, text_line(9));
+  view::solution_panel(sys_, std::string(1, key_letter(q_)), text_line(8), text_line(9), view::LabelEnd::kBlanked);
 }
 
 void Module::draw_directions_page(const std::array<std::string, kPageLines>& page) {
   section_header(25);
-  for (int j = 1; j <= kPageLines; ++j) {
-    sys_.locate(2 * j + 2, 1);
-    piece_printer(page[j - 1], 1, Highlight::kMarked);
-    sys_.locate(2 * j + 3, 1);
-    piece_printer(page[j - 1], 2, Highlight::kMarked);
-  }
+  for (int j = 1; j <= kPageLines; ++j)
+    view::directions_line(sys_, j, page[j - 1], line_fg(highlighted(page[j - 1], Highlight::kMarked)));
 }
 
 bool Module::directions_page(const std::array<std::string, kPageLines>& page) {

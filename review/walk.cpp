@@ -5,6 +5,7 @@
 
 #include "review/analysis.h"
 #include "testtwo/pairs.h"
+#include "testtwo/question_view.h"
 
 namespace review {
 
@@ -26,10 +27,13 @@ constexpr rt::KeyBinding<Move> kWalkPageKeys[] = {
 const std::string kLegend =
     std::string("[\x18] Previous page    [") + "\x11\xC4\xD9" + "] Next page    [Esc] Back to the list";
 
+namespace view = testtwo::view;
+
 // The two marks in the indent of a choice's first row: words, so that they
-// read without colour too.
-constexpr std::string_view kYours = "YOUR ANSWER";  // columns 4-14
-constexpr std::string_view kCorrect = " CORRECT ";  // columns 6-14, in the label box
+// read without colour too: the student's in columns 4-14, the key's in
+// columns 6-14 in the label box.
+constexpr view::Mark kYours{.word = "YOUR ANSWER", .col = 4, .fg = kLightRed, .bg = kBlack};
+constexpr view::Mark kCorrect{.word = " CORRECT ", .col = 6, .fg = kBlack, .bg = kLightCyan};
 
 // 1-5 for a one-letter answer A-E, else 0.
 int choice_of(std::string_view answer) {
@@ -78,7 +82,8 @@ class WalkPages {
     const std::string& answer = answers_[static_cast<std::size_t>(j - 1)];
     const int key = choice_of(key_letter(s_, j));
 
-    header(at);
+    view::header(sys_, testtwo::pair_of(at.pair_code), at.section, 55);
+    view::title(sys_, at.in_section);
     if (group.error != 0) {
       // In place of the lead: the file could not be read.
       sys_.locate(3, 16);
@@ -87,124 +92,36 @@ class WalkPages {
                  std::string(rt::error_meaning(group.error)) + "): " + group.file);
       sys_.color(kBrown, kBlack);
     } else {
-      lead_block();
+      view::lead_block(sys_, view::kLeadBase, line(1));
     }
     if (!explanation) {
       choices(choice_of(answer), key, answer == "P");
     } else if (at.verbal) {
-      if (const int yours = choice_of(answer); yours != 0) {
-        label(9, "EXPLANATION OF INCORRECT ANSWER ", answer, ":");
-        text_block(9, line(yours + 7));
-      }
-      label(16, "CORRECT ANSWER ", key_letter(s_, j), ":");
-      text_block(16, line(key + 7));
+      if (const int yours = choice_of(answer); yours != 0) view::explanation_panel(sys_, answer, line(yours + 7));
+      view::correct_answer_panel(sys_, key_letter(s_, j), line(key + 7), view::LabelEnd::kText);
     } else {
-      label(9, "CORRECT ANSWER ", key_letter(s_, j), " SOLUTION & STRATEGY:");
-      text_block(9, line(8));
-      // Starts on the last row of the first part and clears it.
-      text_block(14, line(9));
+      view::solution_panel(sys_, key_letter(s_, j), line(8), line(9), view::LabelEnd::kText);
     }
   }
 
   const std::string& line(int k) const { return (*lines_)[static_cast<std::size_t>(k)][position_]; }
 
-  // The section header and question number as the question screen has them.
-  void header(const Place& at) {
-    const testtwo::PairData& pair = testtwo::pair_of(at.pair_code);
-    sys_.cls();
-    sys_.locate(1, 55);
-    sys_.color(kBlack, kLightCyan);
-    sys_.print(" " + std::string(pair.test_name) + ": " + std::string(pair.section_word) +
-               rt::number_print(static_cast<float>(at.section)));
-    sys_.color(kBrown, kBlack);
-    sys_.locate(1, 21);
-    sys_.print("QUESTION" + rt::number_print(static_cast<float>(at.in_section)), true);
-  }
-
-  // Piece r (from 1) of a line, behind the 15 blanks of the indent.
-  void piece(std::string_view text, int r, int fg) {
-    sys_.print(std::string(15, ' '));
-    sys_.color(fg, kBlack);
-    const std::size_t start = 40 * static_cast<std::size_t>(r - 1);
-    if (start < text.size()) sys_.print(text.substr(start, 40));
-    sys_.color(kBrown, kBlack);
-  }
-
-  void row_clear(int row) {
-    sys_.locate(row, 1);
-    sys_.print(std::string(56, ' '), true);
-  }
-
-  // The lead line bottom-aligned in rows 3-7, ending just above choice A.
-  void lead_block() {
-    const std::string& lead = line(1);
-    int k = 5;
-    for (int r = 5; r >= 1; --r) {
-      if (lead.size() > 40 * static_cast<std::size_t>(r - 1)) {
-        row_clear(2 + k);
-        sys_.locate(2 + k, 1);
-        piece(lead, r, kLightCyan);
-        --k;
-      }
-    }
-  }
-
-  // Choices A-E from rows 8, 10, ... 16 and the pass line on row 18: the
-  // key's line in the highlight colour, the student's in light red, each
-  // with its word in the indent.
+  // Choices A-E and the pass line: the key's line in the highlight colour,
+  // the student's in light red, each with its mark in the indent.
   void choices(int yours, int key, bool passed) {
-    for (int c = 1; c <= 5; ++c) {
-      const std::string& text = line(c + 1);
-      const int fg = c == key ? kLightCyan : c == yours ? kLightRed : kBrown;
-      const int pieces = static_cast<int>(text.size() / 40) + 1;
-      for (int r = 1; r <= pieces; ++r) {
-        sys_.locate(2 * c + r + 5, 1);
-        piece(text, r, fg);
-      }
-    }
-    sys_.locate(18, 16);
-    sys_.color(passed ? kLightRed : kBrown, kBlack);
-    sys_.print("(P) Pass", true);
-    if (yours != 0) mark(choice_row(yours), yours, kYours, kLightRed, kBlack, 4);
-    if (passed) mark(18, 0, kYours, kLightRed, kBlack, 4);
-    if (key != 0) mark(choice_row(key), key, kCorrect, kBlack, kLightCyan, 6);
-    sys_.color(kBrown, kBlack);
+    for (int c = 1; c <= 5; ++c)
+      view::choice(sys_, c, line(c + 1), c == key ? kLightCyan : c == yours ? kLightRed : kBrown);
+    view::pass_line(sys_, passed ? kLightRed : kBrown);
+    if (yours != 0) mark(yours, kYours, kLightRed);
+    if (passed) view::mark(sys_, view::kPassRow, kYours);
+    if (key != 0) mark(key, kCorrect, kLightCyan);
   }
 
-  static int choice_row(int c) { return 2 * c + 6; }
-
-  // A mark in the indent; where the choice has no text (a file that could
-  // not be read) its letter stands in its place.
-  void mark(int row, int c, std::string_view word, int fg, int bg, int col) {
-    sys_.locate(row, col);
-    sys_.color(fg, bg);
-    sys_.print(word);
-    if (c != 0 && line(c + 1).empty()) {
-      sys_.color(fg == kBlack ? kLightCyan : fg, kBlack);
-      sys_.locate(row, 16);
-      sys_.print(std::string("(") + static_cast<char>('A' + c - 1) + ")");
-    }
-    sys_.color(kBrown, kBlack);
-  }
-
-  // A panel's label at column 16: the words, the letter in the label box.
-  void label(int row, std::string_view words, std::string_view letter, std::string_view tail) {
-    sys_.locate(row, 16);
-    sys_.color(kBrown, kBlack);
-    sys_.print(words);
-    sys_.color(kBlack, kLightCyan);
-    sys_.print(" " + std::string(letter) + " ");
-    sys_.color(kBrown, kBlack);
-    sys_.print(tail, true);
-  }
-
-  // Six rows below base, all in the highlight colour: up to 240 characters.
-  void text_block(int base, std::string_view text) {
-    for (int r = 1; r <= 6; ++r) {
-      row_clear(base + r);
-      sys_.locate(base + r, 1);
-      piece(text, r, kLightCyan);
-    }
+  // Choice c's mark; where the choice has no text (a file that could not be
+  // read) its letter stands in its place, in the choice's colour.
+  void mark(int c, const view::Mark& m, int letter_fg) {
+    view::mark(sys_, view::choice_row(c), m);
+    if (line(c + 1).empty()) view::choice_letter(sys_, c, letter_fg);
   }
 
   rt::System& sys_;
