@@ -2,7 +2,7 @@
 // and the quit dialog.
 #include <algorithm>
 
-#include "exam/state.h"
+#include "exam/steps.h"
 #include "testtwo/question_view.h"
 
 namespace exam {
@@ -55,7 +55,7 @@ Event Module::wait(const WaitFor& what) {
   w.taken = what.taken;
   if (what.clock) {
     w.clock = [this] {
-      const double elapsed = now() - section_clock_;
+      const double elapsed = clock_.elapsed();
       clock_row(elapsed);
       return !out_of_time(elapsed);
     };
@@ -113,13 +113,13 @@ void Module::draw_prompt(std::string_view question, bool default_yes, bool blank
   print_inverse(sys_, default_yes ? " Y " : " N ");
 }
 
-Module::Answer Module::ask(std::string_view question, bool default_yes, bool blank_row, bool clear_after_escape) {
+Module::Answer Module::ask(const Prompt& prompt) {
   for (;;) {
-    draw_prompt(question, default_yes, blank_row);
+    draw_prompt(prompt.question, prompt.default_yes, prompt.blank_row);
     const Event event = plain_key_wait();
     if (event.kind == Event::kQuit) return Answer::kQuit;
     if (event.kind == Event::kDeclined) {
-      if (clear_after_escape) prompt_area_clearing();
+      if (prompt.clear_after_escape) prompt_area_clearing();
       continue;
     }
     const std::optional<Reply> reply = rt::action_for(kYesNoKeys, event.key);
@@ -127,7 +127,7 @@ Module::Answer Module::ask(std::string_view question, bool default_yes, bool bla
       refusal_tone();
       continue;
     }
-    if (*reply == Reply::kDefault) return default_yes ? Answer::kYes : Answer::kNo;
+    if (*reply == Reply::kDefault) return prompt.default_yes ? Answer::kYes : Answer::kNo;
     return *reply == Reply::kYes ? Answer::kYes : Answer::kNo;
   }
 }

@@ -1,5 +1,5 @@
 // The screens before the questions: the module menu and the mode screen.
-#include "exam/state.h"
+#include "exam/steps.h"
 #include "testtwo/history.h"
 
 namespace exam {

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <string>
 
-#include "exam/state.h"
+#include "exam/steps.h"
 
 namespace exam {
 
-Module::Module(rt::System& sys, const PairData& pair) : sys_(sys), pair_(pair), sheet_(sys, pair) {}
+Module::Module(rt::System& sys, const PairData& pair) : sys_(sys), pair_(pair), sheet_(sys, pair), clock_(sys) {}
 
 void Module::start_up() {
   normal_colour(sys_);

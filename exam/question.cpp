@@ -19,7 +19,7 @@
 // kQuit or kTimeUp.
 #include <algorithm>
 
-#include "exam/state.h"
+#include "exam/steps.h"
 #include "testtwo/history.h"
 #include "testtwo/question_view.h"
 
@@ -109,10 +109,7 @@ Module::Step Module::section_pass() {
 Module::Step Module::setup() {
   // Testing Mode takes the clock once per section; Learning Mode times each
   // question by itself.
-  if (mode_ == Mode::kLearning || !clock_started_) {
-    section_clock_ = now();
-    clock_started_ = true;
-  }
+  clock_.take(/*unless_running=*/mode_ == Mode::kTesting);
   return Step::kSetupScreen;
 }
 
@@ -126,7 +123,7 @@ Module::Step Module::setup_screen() {
   question_text_panel();
   // Reading directions, loading texts and drawing do not count against the
   // section.
-  section_clock_ = now() + section_clock_ - setup_start;
+  clock_.leave_out_since(setup_start);
   return Step::kAnswerWait;
 }
 
@@ -137,7 +134,7 @@ void Module::draw_time_bar() {
     sys_.locate(2, j + 15);
     sys_.print("\xCD", true);
   }
-  bar_start_ = now() - section_clock_;
+  clock_.bar_drawn();
 }
 
 Module::Step Module::answer_wait() {
@@ -191,9 +188,9 @@ Event Module::clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys) {
 // answered, unless an answer was changed in this pass; the minutes never
 // stop, so that they always agree with the clock.
 void Module::clock_row(double elapsed) {
-  const double since_bar = elapsed - bar_start_;
+  const double since_bar = elapsed - clock_.bar_start();
   const int seconds = seconds_[q_];
-  if ((!answered_in_visit_ || changed_in_pass_) && elapsed <= seconds + bar_start_) {
+  if ((!answered_in_visit_ || changed_in_pass_) && elapsed <= seconds + clock_.bar_start()) {
     const int col = rt::to_integer(static_cast<float>(40.0 - since_bar / seconds * 24.0));
     if (col >= 16 && col <= 40) {
       sys_.locate(2, col);
@@ -225,7 +222,7 @@ void Module::catch_up_arrows() {
     if (static_cast<unsigned char>(sys_.screen().cell(2, c).ch) == 0xAE) leftmost = c;
   if (leftmost == 0) return;
   const int seconds = seconds_[q_];
-  const double since_bar = std::min(now() - section_clock_ - bar_start_, static_cast<double>(seconds));
+  const double since_bar = std::min(clock_.elapsed() - clock_.bar_start(), static_cast<double>(seconds));
   const int col = std::max(16, rt::to_integer(static_cast<float>(40.0 - since_bar / seconds * 24.0)));
   highlight_colour(sys_);
   for (int c = leftmost - 1; c >= col; --c) {
@@ -243,7 +240,7 @@ int Module::number_entry(char first_digit) {
   w.keys = kSecondDigitKeys;
   w.refuse = [this] { refusal_tone(); };
   w.clock = [this] {
-    minutes_left(now() - section_clock_);
+    minutes_left(clock_.elapsed());
     return true;
   };
   const rt::Waited<bool> seen = rt::wait(sys_, w);
@@ -290,7 +287,7 @@ std::optional<Event> Module::directions_again() {
   if (mode_ == Mode::kLearning) {
     // Learning Mode times each question by itself: the reading does not
     // count against it, so the time bar is where it was.
-    section_clock_ += now() - opened;
+    clock_.leave_out_since(opened);
   } else {
     // The section clock ran on while the pages were shown.
     catch_up_arrows();
@@ -301,7 +298,7 @@ std::optional<Event> Module::directions_again() {
 Event Module::page_key() {
   rt::Wait<Command> w;
   w.quit_dialog = [this] { return quit_dialog(); };
-  w.clock = [this] { return !out_of_time(now() - section_clock_); };
+  w.clock = [this] { return !out_of_time(clock_.elapsed()); };
   const rt::Waited<Command> seen = rt::wait(sys_, w);
   if (seen.kind == rt::Waited<Command>::kTimeUp) return Event::of(Event::kTimeUp);
   if (seen.kind != rt::Waited<Command>::kKey)
@@ -364,7 +361,7 @@ Module::Step Module::feedback() {
   hint_panel();
   // Y sets the question up again after its clock step: no directions, no
   // text loading, and the attempts of this visit kept.
-  return step_for(ask("Try this question again [Y/N]? ", false, false, true), Step::kSetupScreen, Step::kAfterAnswer);
+  return step_for(ask(kTryAgain), Step::kSetupScreen, Step::kAfterAnswer);
 }
 
 std::string Module::keys_legend(std::span<const rt::KeyBinding<Command>> keys) {
@@ -405,7 +402,7 @@ Module::Step Module::after_answer() {
     switch (event.command) {
       case Command::kLeaveSection: {
         rt::rule_line(sys_);
-        const Answer leave = ask("Leave this section [Y/N]? ", false, true, false);
+        const Answer leave = ask(kLeaveSection);
         if (leave == Answer::kQuit) return Step::kQuit;
         if (leave == Answer::kYes) {
           // The pass ends here, without the end-of-section screen.
@@ -490,7 +487,7 @@ Module::Step Module::section_end() {
   print_at(sys_, 10, 25, "End of " + std::string(pair_.section_word) + rt::number_print(static_cast<float>(section_)));
   rt::rule_line(sys_);
   // N: through the section again; its clock runs on.
-  return step_for(ask("Leave this section [Y/N]? ", false, true, false), Step::kSectionLeft, Step::kSectionPass);
+  return step_for(ask(kLeaveSection), Step::kSectionLeft, Step::kSectionPass);
 }
 
 Module::Step Module::section_left() {
@@ -501,10 +498,10 @@ Module::Step Module::section_left() {
   section_first_ = old_last + 1;
   section_last_ = pair_.question_count;
   q_ = old_last;
-  clock_started_ = false;
+  clock_.stop();
   // After the second section the pair is done.
   if (section_ != pair_.second_section) return Step::kExit;
-  return step_for(ask("Go to next section [Y/N]? ", true, true, false), Step::kSectionPass, Step::kExit);
+  return step_for(ask(kNextSection), Step::kSectionPass, Step::kExit);
 }
 
 }  // namespace exam

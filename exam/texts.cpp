@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "exam/state.h"
+#include "exam/steps.h"
 #include "testtwo/question_view.h"
 
 namespace exam {

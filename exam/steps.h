@@ -1,6 +1,9 @@
-// The test module's run state and its steps. One object lives for one run
-// of the program; everything in it is lost when it starts another program,
-// except what Save writes to the answer file.
+// The test module's step machine: the module's run state and its steps.
+// One object lives for one run of the program; everything in it is lost
+// when it starts another program, except what the answer sheet saves.
+// Its parts: the answer sheet (answer_sheet.h), the section clock
+// (section_clock.h), the question screen's drawing (testtwo/question_view.h),
+// the waits' events (events.h) and the colours (colours.h).
 #pragma once
 
 #include <array>
@@ -13,6 +16,9 @@
 #include <vector>
 
 #include "exam/answer_sheet.h"
+#include "exam/colours.h"
+#include "exam/events.h"
+#include "exam/section_clock.h"
 #include "runtime/runtime.h"
 #include "testtwo/pairs.h"
 #include "testtwo/question_file.h"
@@ -25,109 +31,11 @@ using testtwo::TextTable;
 
 enum class Mode { kTesting, kLearning };
 
-inline constexpr int kTimeLimitMinutes = 30;
 inline constexpr double kMinutesLeftFrom = 30.99;
 inline constexpr int kChances = 5;
 inline constexpr int kTextLines = test_two::kLinesPerQuestion;
 inline constexpr int kGroupSize = test_two::kGroupSize;
 inline constexpr int kPageLines = test_two::kLinesPerPage;
-
-// The module's three colour pairs. Every screen returns to the normal
-// colours after a highlighted or inverse item.
-inline void normal_colour(rt::System& sys) { sys.color(rt::kBrown, rt::kBlack); }
-// Prompts, messages, the clock row, highlighted text lines.
-inline void highlight_colour(rt::System& sys) { sys.color(rt::kLightCyan, rt::kBlack); }
-// The section header, a prompt's default answer, question numbers, label boxes.
-inline void inverse_colour(rt::System& sys) { sys.color(rt::kBlack, rt::kLightCyan); }
-
-// A text line in the highlight or the normal colours.
-inline void line_colour(rt::System& sys, bool highlighted) {
-  if (highlighted) {
-    highlight_colour(sys);
-  } else {
-    normal_colour(sys);
-  }
-}
-
-// Text at row, column in the current colours.
-inline void print_at(rt::System& sys, int row, int col, std::string_view text, bool line_end = false) {
-  sys.locate(row, col);
-  sys.print(text, line_end);
-}
-
-// Text at the cursor in inverse, then the normal colours.
-inline void print_inverse(rt::System& sys, std::string_view text) {
-  inverse_colour(sys);
-  sys.print(text);
-  normal_colour(sys);
-}
-
-inline const std::string kBlank10(10, ' ');
-inline const std::string kBlank40(40, ' ');
-inline const std::string kBlank80(80, ' ');
-
-// What the keys of the question screen mean; each wait has a table of them.
-enum class Command {
-  kLetter,        // A-E or P, in either case
-  kDigit,         // the first digit of a question number
-  kNextQuestion,  // Enter
-  kLastPassed,    // left arrow
-  kNextPassed,    // right arrow
-  kLeaveSection,  // up arrow
-  kQuitDialog,    // Esc
-  kDirections,    // F1 or R: the block's directions pages again
-};
-
-// What a key wait saw. A wait that knows Esc runs the quit dialog itself;
-// its caller learns only how the dialog was answered.
-struct Event {
-  enum Kind {
-    kKey,       // a key; in a clocked wait, one that its table gives a meaning
-    kDeclined,  // Esc, and the quit dialog was answered N
-    kQuit,      // Esc, and the quit dialog was answered Y: the run ends
-    kTimeUp,    // a clocked wait in Testing Mode: the section's time ran out
-    kNumber,    // the after-answer wait: a question number was typed
-  };
-  Kind kind = kKey;
-  std::string key;                     // kKey; letters as capitals in a clocked wait
-  Command command = Command::kLetter;  // kKey of a clocked wait
-  int number = 0;                      // kNumber: the in-section number as typed
-
-  static Event of(Kind kind) {
-    Event e;
-    e.kind = kind;
-    return e;
-  }
-  static Event pressed(std::string key, Command command = Command::kLetter) {
-    Event e;
-    e.key = std::move(key);
-    e.command = command;
-    return e;
-  }
-  static Event quit_dialog_answered(bool confirmed) { return of(confirmed ? kQuit : kDeclined); }
-  static Event typed(int number) {
-    Event e;
-    e.kind = kNumber;
-    e.number = number;
-    return e;
-  }
-};
-
-// What a key wait of the module waits for.
-struct WaitFor {
-  // The keys it takes; empty: any key, each caller refuses what it does not
-  // accept.
-  std::span<const rt::KeyBinding<Command>> keys = {};
-  // Row 2 of the question screen kept fresh, and in Testing Mode the end
-  // of the section's time.
-  bool clock = false;
-  // The answers saved (after the screen is sent) before it first waits.
-  bool save_first = true;
-  // Esc opens the quit dialog.
-  bool quit_dialog = true;
-  // Runs when a key of the table has been taken, before the quit dialog.
-  std::function<void(const std::optional<Command>&)> taken = nullptr;
-};
 
 // The pages of one directions file, as read.
 using DirectionsPages = std::vector<std::array<std::string, kPageLines>>;
@@ -225,9 +133,7 @@ class Module {
   bool continue_key();
   // A Y/N prompt asked until it has an answer: Y or N, Enter for the
   // default; Esc (the quit dialog declined) and other keys ask again.
-  // `blank_row` blanks row 24 first (the section-end prompts);
-  // `clear_after_escape` blanks rows 23 and 24 after a declined quit dialog.
-  Answer ask(std::string_view question, bool default_yes, bool blank_row, bool clear_after_escape);
+  Answer ask(const Prompt& prompt);
   // Puts back every cell, the colours and the cursor of a screen kept
   // before another was drawn over it.
   void restore_screen(const rt::Screen& saved);
@@ -284,10 +190,7 @@ class Module {
   Step go_to_number(int number);
   void draw_time_bar();
   void minutes_left(double elapsed);
-  bool out_of_time(double elapsed) const {
-    // The clock is in whole ticks: the margin only absorbs rounding.
-    return mode_ == Mode::kTesting && elapsed >= kTimeLimitMinutes * 60.0 - 1e-6;
-  }
+  bool out_of_time(double elapsed) const { return mode_ == Mode::kTesting && SectionClock::used_up(elapsed); }
   // The arrows up to the time now, from the leftmost one shown, after the
   // bar was hidden for a while with the clock running.
   void catch_up_arrows();
@@ -304,7 +207,7 @@ class Module {
   // q_'s place in its text group, 1-5.
   int position() const { return (q_ - 1) % kGroupSize + 1; }
   char key_letter(int q) const { return pair_.answer_key[q - 1]; }
-  double now() { return sys_.timer(); }
+  double now() { return clock_.now(); }
 
   rt::System& sys_;
   const PairData& pair_;
@@ -320,11 +223,7 @@ class Module {
   int section_last_ = 0;
   int q_ = 0;
   int attempts_ = 0;  // letters given in this visit to q_
-  // The section's clock: its start, moved forward by the set-up of each
-  // question. Testing Mode takes it once per section.
-  double section_clock_ = 0;
-  bool clock_started_ = false;
-  double bar_start_ = 0;  // section seconds when the time bar was drawn
+  SectionClock clock_;
   bool answered_in_visit_ = false;
   bool changed_in_pass_ = false;  // an answer was changed in the after-answer wait
   bool texts_loaded_ = false;
