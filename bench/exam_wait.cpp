@@ -447,12 +447,17 @@ int main(int argc, char** argv) {
               questions);
   std::printf("Floor: %s\n\n", floor.c_str());
   std::printf("%-44s %14s %14s\n", "", "EXAM6A", "floor");
-  const auto window_rows = [](const std::string& name, const Window& e, const Window& f) {
+  // The module's CPU while it waits against the floor's in the same run.
+  const auto ratio = [](const Window& e, const Window& f) {
+    return f.cpu_per_minute > 0 ? e.cpu_per_minute / f.cpu_per_minute : 0.0;
+  };
+  const auto window_rows = [&](const std::string& name, const Window& e, const Window& f) {
     std::printf("%s\n", name.c_str());
     std::printf("  %-42s %14.1f %14.1f\n", "bytes to the terminal per second", e.bytes_per_second, f.bytes_per_second);
     std::printf("  %-42s %14.4f %14.4f\n", "CPU seconds per minute", e.cpu_per_minute, f.cpu_per_minute);
     std::printf("  %-42s %13.3f%% %13.3f%%\n", "share of one core", e.cpu_per_minute / 60 * 100,
                 f.cpu_per_minute / 60 * 100);
+    std::printf("  %-42s %13.2fx\n", "CPU against the floor", ratio(e, f));
   };
   window_rows("waiting, first 20 s (the time-bar arrows moving)", exam_wait.moving, floor_wait.moving);
   const bool after = watch > kBarSeconds;
@@ -471,10 +476,13 @@ int main(int argc, char** argv) {
   std::printf("%-44s %14.2f\n", "added save time after the answer, max ms", save.max);
   std::printf(
       "\nTargets for EXAM6A: at most 25 bytes a second while the arrows move and 8 after; at most 0.3%% of a "
-      "core while waiting; a key to the next question drawn in under 5 ms.\n");
-  const auto cpu_ok = [](const Window& w) { return w.cpu_per_minute / 60 <= 0.003; };
-  const bool ok = exam_wait.moving.bytes_per_second <= 25 && cpu_ok(exam_wait.moving) &&
-                  (!after || (exam_wait.after.bytes_per_second <= 8 && cpu_ok(exam_wait.after))) &&
+      "core while waiting, and at most 1.2 times the floor's CPU in each window; a key to the next question "
+      "drawn in under 5 ms.\n");
+  const auto cpu_ok = [&](const Window& e, const Window& f) {
+    return e.cpu_per_minute / 60 <= 0.003 && ratio(e, f) <= 1.2;
+  };
+  const bool ok = exam_wait.moving.bytes_per_second <= 25 && cpu_ok(exam_wait.moving, floor_wait.moving) &&
+                  (!after || (exam_wait.after.bytes_per_second <= 8 && cpu_ok(exam_wait.after, floor_wait.after))) &&
                   exam_latency.median < 5;
   std::printf("%s\n", ok ? "Targets met." : "Targets NOT met.");
   return ok ? 0 : 5;
