@@ -143,12 +143,11 @@ bool copy_new(const fs::path& from, const fs::path& to, std::string& error) {
 bool lock_folder(const fs::path& folder, std::string& error) {
   rt::folder_lock::Taken lock = rt::folder_lock::take(folder);
   if (lock.kind == rt::folder_lock::Taken::kRunning)
-    error = rt::folder_lock::running_message(lock.holder);
+    error = rt::folder_lock::running_message(lock.holder) + ": " + folder.string();
   else if (lock.kind == rt::folder_lock::Taken::kRefused)
-    error = rt::folder_lock::refused_message(lock);
+    error = rt::folder_lock::refused_message(lock, folder.string());
   else
     return true;
-  error += ": " + folder.string();
   return false;
 }
 

@@ -266,8 +266,8 @@ std::string running_message(long holder) {
   return message;
 }
 
-std::string refused_message(const Taken& taken) {
-  return std::string("the lock file ") + kFileName + " in this folder is " + taken.problem +
+std::string refused_message(const Taken& taken, const std::string& where) {
+  return std::string("the lock file ") + kFileName + " in " + where + " is " + taken.problem +
          "; it is left as it is: remove it, then start again";
 }
 

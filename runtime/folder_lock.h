@@ -66,8 +66,8 @@ void release();
 // "TREVANIC is already running in this folder (process 1234)"
 std::string running_message(long holder);
 // "the lock file TREVANIC.LCK in this folder is a symbolic link; it is left
-// as it is: remove it, then start again"
-std::string refused_message(const Taken& taken);
+// as it is: remove it, then start again"; where names the folder.
+std::string refused_message(const Taken& taken, const std::string& where = "this folder");
 
 // This chain's mark: "1234" (the process id) when the process holds no
 // lock, "1234:2049:131" (and the device and inode of what it locks) when
