@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +21,10 @@
 
 #include "answer_check.h"
 #include "launcher/report.h"
+#include "runtime/files.h"
 #include "runtime/folder_lock.h"
 #include "runtime/handover.h"
+#include "runtime/write_all.h"
 
 namespace fs = std::filesystem;
 
@@ -83,40 +86,68 @@ bool writable(const fs::path& folder, std::string& error) {
   return true;
 }
 
-// Copies from to a new file to, through a temporary file, so that a copy
-// cut short never leaves a half file that a later start would keep. An
-// existing `to` is never replaced.
+// Copies from to a new file to, through a temporary file under a name no
+// one can foresee, made as a save makes its own: nothing planted in the
+// folder under the name (a link above all) is ever written through, and a
+// copy cut short never leaves a half file that a later start would keep.
+// An existing `to` is never replaced.
 bool copy_new(const fs::path& from, const fs::path& to, std::string& error) {
-  std::error_code ec;
-  fs::path temp = to;
-  temp += ".new-" + std::to_string(::getpid());
-  fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    error = reason(ec);
-    fs::remove(temp, ec);
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    error = std::strerror(errno);
     return false;
   }
-  fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                  ec);
-  // A link fails where the name exists: no answer file is ever overwritten,
-  // even by a second launcher starting at the same moment.
-  int r = ::link(temp.c_str(), to.c_str());
-  int err = errno;
-  fs::remove(temp, ec);
-  if (r != 0 && err != EEXIST) {
-    error = std::strerror(err);
+  fs::path temp;
+  const int out = rt::make_temp_beside(to, temp);
+  if (out < 0) {
+    error = std::strerror(errno);
+    ::close(in);
     return false;
   }
-  return true;
+  bool copied = true;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      copied = n == 0;
+      break;
+    }
+    if (!rt::write_all(out, std::string_view(buf, static_cast<std::size_t>(n)))) {
+      copied = false;
+      break;
+    }
+  }
+  copied = copied && ::fchmod(out, 0644) == 0 && ::fsync(out) == 0;
+  int err = copied ? 0 : errno;
+  ::close(in);
+  if (::close(out) != 0 && err == 0) err = errno;
+  if (err == 0) {
+    // Into place only where the name is free: no answer file is ever
+    // overwritten, even by a second launcher starting at the same moment.
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    err = errno;
+    // A file system that cannot rename so: a link fails where the name
+    // exists just the same.
+    if (err == EINVAL || err == ENOSYS) err = ::link(temp.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (err == EEXIST) err = 0;
+  }
+  ::unlink(temp.c_str());
+  if (err != 0) error = std::strerror(err);
+  return err == 0;
 }
 
 // One chain of programs per folder: the lock taken here is handed on to
-// GREET6 and the programs after it. Another chain in the folder: nothing
-// is touched.
+// GREET6 and the programs after it. Another chain in the folder, or a lock
+// file that is not one to write in: nothing is touched.
 bool lock_folder(const fs::path& folder, std::string& error) {
   rt::folder_lock::Taken lock = rt::folder_lock::take(folder);
-  if (lock.kind != rt::folder_lock::Taken::kRunning) return true;
-  error = rt::folder_lock::running_message(lock.holder) + ": " + folder.string();
+  if (lock.kind == rt::folder_lock::Taken::kRunning)
+    error = rt::folder_lock::running_message(lock.holder) + ": " + folder.string();
+  else if (lock.kind == rt::folder_lock::Taken::kRefused)
+    error = rt::folder_lock::refused_message(lock, folder.string());
+  else
+    return true;
   return false;
 }
 

@@ -59,6 +59,13 @@ mode_t save_mode(const std::filesystem::path& target) {
 
 }  // namespace
 
+int make_temp_beside(const std::filesystem::path& target, std::filesystem::path& temp) {
+  std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd >= 0) temp = tmpl;
+  return fd;
+}
+
 FileTable::FileTable(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 FileTable::~FileTable() {
@@ -127,12 +134,10 @@ void FileTable::open(int number, std::string_view name, FileMode mode) {
     // The temporary file lies beside the file it replaces, so that the
     // rename is atomic: in the folder of a link's target.
     f.target = save_target(path, name);
-    std::string tmpl = (f.target.parent_path() / ("." + f.target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    int fd = make_temp_beside(f.target, f.temp);
     if (fd < 0) fail_errno(name, errno);
     ::fchmod(fd, save_mode(f.target));
     f.fd = fd;
-    f.temp = tmpl;
   }
   open_.emplace(number, std::move(f));
 }

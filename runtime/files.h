@@ -22,6 +22,13 @@ namespace rt {
 
 enum class FileMode { kInput, kOutput };
 
+// A new, empty file beside target (".T6A.XXXXXX" in target's folder) under
+// a name no one can foresee, made with O_EXCL: whatever is planted under
+// that name, a link above all, is never opened. Mode 0600, close-on-exec.
+// Its descriptor, and its name in temp; -1 with errno on failure. A file
+// of this pattern left by a killed process goes at the next load of target.
+int make_temp_beside(const std::filesystem::path& target, std::filesystem::path& temp);
+
 // Failure of one file operation; the System routes it to the error trap.
 struct FileFailure {
   Error error;

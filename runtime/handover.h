@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -44,11 +45,16 @@ inline bool is_system_program(std::string_view name) {
 }
 
 // The shell's terminal modes, which the next program restores at its end;
-// and the keys typed but not yet taken (KeyDecoder::hand_over).
+// and the keys typed but not yet taken (KeyDecoder::hand_over). With them
+// the chain's mark (folder_lock::chain_mark()): the next program believes
+// what it is handed only when the mark is its own, that is, when it runs in
+// the same process and holds the same folder's lock, handed to it. Whoever
+// starts a program directly may have set any of these variables.
 inline constexpr const char* kShellModes = "TREVANIC_SHELL_MODES";
 inline constexpr const char* kKeys = "TREVANIC_KEYS";
+inline constexpr const char* kChain = "TREVANIC_CHAIN";
 
-inline void hand_over_terminal(const termios& shell_modes, const std::string& keys) {
+inline void hand_over_terminal(const termios& shell_modes, const std::string& keys, const std::string& chain_mark) {
   static constexpr char digits[] = "0123456789abcdef";
   std::string hex;
   const auto* bytes = reinterpret_cast<const unsigned char*>(&shell_modes);
@@ -61,11 +67,32 @@ inline void hand_over_terminal(const termios& shell_modes, const std::string& ke
     ::unsetenv(kKeys);
   else
     ::setenv(kKeys, keys.c_str(), 1);
+  ::setenv(kChain, chain_mark.c_str(), 1);
 }
 
 inline void release_terminal() {
   ::unsetenv(kShellModes);
   ::unsetenv(kKeys);
+  ::unsetenv(kChain);
+}
+
+// The mark handed over, taken away ("" when there is none).
+inline std::string take_chain_mark() {
+  const char* mark = std::getenv(kChain);
+  std::string out = mark ? mark : "";
+  ::unsetenv(kChain);
+  return out;
+}
+
+// The process id a mark names, 0 when it names none.
+inline long pid_of_mark(const std::string& mark) {
+  long pid = 0;
+  for (char c : mark) {
+    if (c == ':') break;
+    if (c < '0' || c > '9' || pid > 1L << 40) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
 }
 
 // The shell's modes handed over, if they were; taken away like the screen.
@@ -83,6 +110,55 @@ inline bool take_shell_modes(termios& modes) {
   ::unsetenv(kShellModes);
   if (ok) modes = got;
   return ok;
+}
+
+// The modes every program of the system runs in, made from the shell's:
+// keys one by one, unechoed, unchanged; Ctrl-C and Ctrl-\ still signal.
+inline termios program_modes(const termios& shell) {
+  termios modes = shell;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+inline bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         a.c_line == b.c_line && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         ::cfgetispeed(&a) == ::cfgetispeed(&b) && ::cfgetospeed(&a) == ::cfgetospeed(&b);
+}
+
+// Modes a shell can have given the terminal: a line speed (speed 0 hangs
+// the line up), reading on, line mode on (a shell starts a program so),
+// and the keys that interrupt, erase, kill a line and end input defined.
+inline bool sane_shell_modes(const termios& modes) {
+  if (::cfgetospeed(&modes) == B0 || (modes.c_cflag & CREAD) == 0 || (modes.c_lflag & ICANON) == 0) return false;
+  for (int key : {VINTR, VERASE, VKILL, VEOF})
+    if (modes.c_cc[key] == _POSIX_VDISABLE) return false;
+  return true;
+}
+
+// Handed-over shell modes are applied only when sane, and when the
+// terminal is found in exactly the modes the programs make from them: what
+// the programs leave alone (speed, line settings, control keys) is as the
+// shell had it.
+inline bool believable_shell_modes(const termios& handed, const termios& found) {
+  return sane_shell_modes(handed) && same_modes(program_modes(handed), found);
+}
+
+// A terminal found without line mode and echo, as only a program of the
+// system leaves it while it hands over.
+inline bool in_program_modes(const termios& found) { return (found.c_lflag & (ICANON | ECHO)) == 0; }
+
+// What goes back when the shell's modes cannot be believed and the
+// terminal was found in the programs' modes: those modes with what the
+// programs turn off turned on again, as a terminal has it by default.
+inline termios line_mode(const termios& found) {
+  termios modes = found;
+  modes.c_lflag |= ICANON | ECHO | IEXTEN;
+  modes.c_iflag |= ICRNL | IXON;
+  return modes;
 }
 
 // The keys handed over, taken away.

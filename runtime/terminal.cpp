@@ -135,7 +135,8 @@ KeyDecoder::Time steady_now() {
 
 class Terminal final : public Backend {
  public:
-  explicit Terminal(std::string name) : name_(std::move(name)) {}
+  // believe: what the program before handed over is this chain's.
+  Terminal(std::string name, bool believe) : name_(std::move(name)), believe_(believe) {}
   ~Terminal() override { shutdown(); }
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -168,6 +169,7 @@ class Terminal final : public Backend {
   void draw_size_message();
 
   std::string name_;
+  bool believe_ = false;
   bool active_ = false;
   bool terminfo_loaded_ = false;
   bool modes_handed_ = false;  // the terminal came in our modes
@@ -202,14 +204,28 @@ bool Terminal::open(std::string& why) {
     return false;
   }
   // Started by the program before: the terminal is still in our modes, and
-  // the shell's are the ones it handed over.
-  modes_handed_ = handover::take_shell_modes(g_shell_modes);
+  // the shell's are the ones it handed over, when they are sane and the
+  // terminal is in the modes made from them. Otherwise, a terminal found
+  // in our modes gets line mode and echo back at the end: no way out
+  // leaves it without them.
+  const termios found = g_shell_modes;
+  const bool modes_given = std::getenv(handover::kShellModes) != nullptr;
+  termios handed{};
+  if (handover::take_shell_modes(handed) && believe_ && handover::believable_shell_modes(handed, found)) {
+    g_shell_modes = handed;
+    modes_handed_ = true;
+  } else if (modes_given && handover::in_program_modes(found)) {
+    g_shell_modes = handover::line_mode(found);
+    modes_handed_ = true;
+  }
+  const std::string keys = handover::take_keys();
+  const bool screen_held = handover::take_held_screen() && believe_;
   std::error_code no_folder;
   programs_ = handover::program_folder(no_folder);
   started_ = steady_now();
   decoder_ = KeyDecoder(KeyDecoder::esc_delay(std::getenv("ESCDELAY")), KeyDecoder::kRestWait);
   // Typed before this program started and read by the one before: first.
-  decoder_.take_over(handover::take_keys(), started_);
+  if (believe_) decoder_.take_over(keys, started_);
 
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -256,7 +272,7 @@ bool Terminal::open(std::string& why) {
   const bool utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
   writer_.emplace(caps, term::choose_colour_mode(support), utf8);
   writer_->set_size(rows_, cols_);
-  if (handover::take_held_screen()) writer_->take_held_screen();
+  if (screen_held) writer_->take_held_screen();
 
   const std::string restore = writer_->emergency_restore();
   g_restore_length = std::min(restore.size(), sizeof g_restore_bytes);
@@ -274,12 +290,7 @@ bool Terminal::open(std::string& why) {
 }
 
 void Terminal::apply_program_modes() {
-  program_modes_ = g_shell_modes;
-  // Keys one by one, unechoed, unchanged; Ctrl-C and Ctrl-\ still signal.
-  program_modes_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  program_modes_.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-  program_modes_.c_cc[VMIN] = 1;
-  program_modes_.c_cc[VTIME] = 0;
+  program_modes_ = handover::program_modes(g_shell_modes);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &program_modes_);
 }
 
@@ -484,7 +495,7 @@ int Terminal::start_program(std::string_view name, const Screen& last_screen) {
   // itself stays: neither left nor cleared.
   write_all(writer_->hand_over());
   if (handover::is_system_program(name))
-    handover::hand_over_terminal(g_shell_modes, decoder_.hand_over());
+    handover::hand_over_terminal(g_shell_modes, decoder_.hand_over(), folder_lock::chain_mark());
   else
     restore_shell_modes();
   g_screen_active = 0;
@@ -538,15 +549,35 @@ int run_in_terminal(const char* name, int argc, char** argv, const std::function
   std::setlocale(LC_NUMERIC, "C");
 
   // One chain of the system's programs per working folder: a second start
-  // there touches nothing, not even the terminal.
-  if (handover::is_system_program(name)) {
-    if (folder_lock::Taken lock = folder_lock::take("."); lock.kind == folder_lock::Taken::kRunning) {
-      std::fprintf(stderr, "%s: %s.\n", name, folder_lock::running_message(lock.holder).c_str());
-      return 1;
+  // there touches nothing, not even the terminal; nor does a start on a
+  // lock file that is not one to write in.
+  folder_lock::Taken lock;  // a program outside the system takes none
+  if (handover::is_system_program(name)) lock = folder_lock::take(".");
+  // What the program before handed over (the shell's modes, the keys, the
+  // screen) is believed only when it is this chain's: the same process,
+  // the same folder's lock, handed to this program. A program started
+  // directly, whatever its environment says, takes the terminal as found.
+  const std::string mark = handover::take_chain_mark();
+  const bool ours =
+      !mark.empty() && mark == folder_lock::chain_mark() && (lock.kind != folder_lock::Taken::kHeld || lock.handed);
+  if (lock.kind == folder_lock::Taken::kRunning || lock.kind == folder_lock::Taken::kRefused) {
+    // Started in its place by a program of this process: the terminal is
+    // in the programs' modes with their screen, and goes back first.
+    if (handover::pid_of_mark(mark) == ::getpid()) {
+      Terminal giving_back(name, true);
+      std::string ignored;
+      giving_back.open(ignored);
+      giving_back.shutdown();
+    } else {
+      handover::start_afresh();
     }
+    const std::string line = lock.kind == folder_lock::Taken::kRunning ? folder_lock::running_message(lock.holder)
+                                                                       : folder_lock::refused_message(lock);
+    std::fprintf(stderr, "%s: %s.\n", name, line.c_str());
+    return 1;
   }
 
-  Terminal terminal(name);
+  Terminal terminal(name, ours);
   std::string why;
   if (!terminal.open(why)) {
     terminal.shutdown();

@@ -1,13 +1,20 @@
 // The hand-over from one program of the system to the next in a real
 // terminal: the terminal stays in the programs' modes, and every key typed
-// reaches the next program, in order, none of them echoed.
+// reaches the next program, in order, none of them echoed. What is handed
+// over is believed only from the chain itself, and a program refused at
+// its start gives the terminal back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e.h"
+#include "runtime/handover.h"
 
 namespace {
 
@@ -111,6 +118,155 @@ TEST(HandOver, EscDelaySetsTheEscWait) {
     EXPECT_EQ(t.text_at(4, 1, 2), "78");
     t.type("q");
     ASSERT_TRUE(t.wait_exit());
+  }
+}
+
+// A working folder with the bundled Test Two in it.
+struct DataFolder {
+  testutil::TempDir work;
+  DataFolder() {
+    for (const auto& entry : fs::directory_iterator(e2e::source_dir() / "data"))
+      fs::copy_file(entry.path(), work / entry.path().filename().string());
+  }
+};
+
+bool main_menu_shown(const vt::Terminal& t) { return t.text_at(2, 28, 11) == " Main Menu "; }
+
+// Whoever starts a program directly may set the hand-over variables to
+// anything: the program takes none of it (neither the modes, which here
+// would leave the terminal at speed 0 with no control key, nor a key it
+// did not read, nor a screen it did not take) and gives back the modes it
+// found. The same when a shell sets them and becomes the program (exec),
+// so that the mark names the program's own process: the program took the
+// folder's lock itself, and what the variables say is not its chain's.
+TEST(HandOver, VariablesSetByWhoeverStartsAProgramAreNotBelieved) {
+  namespace ho = rt::handover;
+  const std::string zeros(120, '0');
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> vars;
+    bool by_exec;  // set by a shell that then becomes HUB6, "$$" its process id
+  };
+  DataFolder probe_folder;
+  struct stat folder {};
+  ASSERT_EQ(::stat(probe_folder.work.path().c_str(), &folder), 0);
+  const std::string lock_part = ":" + std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino);
+  const std::vector<Case> cases = {
+      {"the shell's modes as 120 zeros", {{ho::kShellModes, zeros}}, false},
+      {"the same with the mark of another process", {{ho::kShellModes, zeros}, {ho::kChain, "1"}}, false},
+      {"the same with the mark of its own process", {{ho::kShellModes, zeros}, {ho::kChain, "$$"}}, true},
+      {"the same with the mark of its own process and the folder",
+       {{ho::kShellModes, zeros}, {ho::kChain, "$$" + lock_part}},
+       true},
+      {"an Esc read before it started", {{ho::kKeys, "1b//0"}}, false},
+      {"the Esc with the mark of its own process", {{ho::kKeys, "1b//0"}, {ho::kChain, "$$"}}, true},
+      {"the screen held for it", {{ho::kScreenHeld, "1"}}, false},
+      {"all of them with the mark of its own process",
+       {{ho::kShellModes, zeros}, {ho::kKeys, "1b//0"}, {ho::kScreenHeld, "1"}, {ho::kChain, "$$"}},
+       true},
+  };
+  const std::string hub = (e2e::program_dir() / "HUB6").string();
+  for (const Case& c : cases) {
+    DataFolder f;
+    std::vector<std::string> argv = {hub};
+    std::vector<std::string> env = vt::standard_environment();
+    if (c.by_exec) {
+      std::string line = "exec env";
+      for (const auto& [name, value] : c.vars) line += std::string(" ") + name + "=" + value;
+      argv = {"/bin/sh", "-c", line + " " + hub};
+    } else {
+      for (const auto& [name, value] : c.vars) env = vt::with(env, name, value);
+    }
+    vt::Terminal t(argv, vt::Options().in(f.work.path()).environment(env));
+    ASSERT_TRUE(t.wait_for(main_menu_shown)) << c.what << "\n" << t.screen_text();
+    t.settle();
+    EXPECT_TRUE(t.running()) << c.what << ": a key it never read was taken";
+    EXPECT_TRUE(t.alternate_screen()) << c.what << ": the screen was not taken";
+    t.key(VTERM_KEY_ESCAPE);
+    auto status = t.wait_exit();
+    ASSERT_TRUE(status) << c.what << "\n" << t.screen_text();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << c.what << ": " << *status;
+    SCOPED_TRACE(c.what);
+    expect_restored(t);
+  }
+}
+
+// The shell's own modes, other than a new terminal's, come back at the
+// end of a chain: the modes handed over are believed, whether the chain
+// holds a folder's lock (GREET6, then HUB6) or not (the probe).
+TEST(HandOver, TheShellsOwnModesComeBackAtTheEndOfTheChain) {
+  struct Case {
+    const char* what;
+    bool probe;
+  };
+  for (const Case c : {Case{"GREET6, then HUB6", false}, Case{"the probe, then a probe as HUB6", true}}) {
+    DataFolder f;
+    Programs p;
+    const std::string first =
+        c.probe ? (p.bin / "probe").string() + " start HUB6" : (e2e::program_dir() / "GREET6").string();
+    vt::Terminal t({"/bin/sh", "-c", "stty -ixon -iexten; exec " + first},
+                   vt::Options().in(c.probe ? p.work.path() : f.work.path()));
+    if (c.probe) {
+      ASSERT_TRUE(t.wait_for_text(1, 1, "START HUB6")) << t.screen_text();
+      t.key(VTERM_KEY_ENTER);
+      ASSERT_TRUE(t.wait_for_text(1, 1, "KEYS")) << t.screen_text();
+      t.type("q");
+    } else {
+      ASSERT_TRUE(t.wait_for_text(4, 19, "TREVANIC SAT Practice Program")) << t.screen_text();
+      t.key(VTERM_KEY_ENTER);
+      ASSERT_TRUE(t.wait_for(main_menu_shown)) << t.screen_text();
+      t.key(VTERM_KEY_ESCAPE);
+    }
+    auto status = t.wait_exit();
+    ASSERT_TRUE(status) << c.what << "\n" << t.screen_text();
+    termios expected = t.modes_before();
+    expected.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    expected.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+    EXPECT_TRUE(vt::same_modes(expected, t.modes_now())) << c.what << "\nexpected " << vt::describe_modes(expected)
+                                                         << "\nafter    " << vt::describe_modes(t.modes_now());
+    EXPECT_FALSE(t.alternate_screen()) << c.what;
+  }
+}
+
+// A program of the system started in the place of another, and refused at
+// its start (another chain holds the folder, or the lock file is a link):
+// it gives back the shell's modes and the shell's screen, then says why in
+// one line.
+TEST(HandOver, AProgramRefusedAtItsStartGivesTheTerminalBack) {
+  struct Case {
+    const char* what;
+    bool other_chain;  // else the lock file is a symbolic link
+  };
+  for (const Case c : {Case{"another chain in the folder", true}, Case{"the lock file a symbolic link", false}}) {
+    DataFolder f;
+    Programs p;
+    fs::remove(p.bin / "HUB6");
+    fs::copy_file(e2e::program_dir() / "HUB6", p.bin / "HUB6");
+    std::optional<vt::Terminal> other;
+    std::string line;
+    if (c.other_chain) {
+      other.emplace(std::vector<std::string>{(e2e::program_dir() / "HUB6").string()}, vt::Options().in(f.work.path()));
+      ASSERT_TRUE(other->wait_for(main_menu_shown)) << other->screen_text();
+      line = "HUB6: TREVANIC is already running in this folder (process " + std::to_string(other->pid()) + ").";
+    } else {
+      fs::create_symlink(f.work / "elsewhere", f.work / "TREVANIC.LCK");
+      line =
+          "HUB6: the lock file TREVANIC.LCK in this folder is a symbolic link; it is left as it is: remove it, then "
+          "start again.";
+    }
+    vt::Terminal t({(p.bin / "probe").string(), "start", "HUB6"}, vt::Options().in(f.work.path()));
+    ASSERT_TRUE(t.wait_for_text(1, 1, "START HUB6")) << t.screen_text();
+    t.key(VTERM_KEY_ENTER);
+    auto status = t.wait_exit();
+    ASSERT_TRUE(status) << c.what << "\n" << t.screen_text();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << c.what << ": " << *status;
+    EXPECT_NE(t.output().find(line), std::string::npos) << c.what << "\n" << testing::PrintToString(t.output());
+    SCOPED_TRACE(c.what);
+    expect_restored(t);
+    EXPECT_FALSE(fs::exists(f.work / "elsewhere"));
+    if (other) {
+      EXPECT_TRUE(other->running());
+    }
   }
 }
 
