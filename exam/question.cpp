@@ -18,6 +18,7 @@
 // a confirmed quit or the time running out goes back to run() as the step
 // kQuit or kTimeUp.
 #include <algorithm>
+#include <cmath>
 
 #include "exam/steps.h"
 #include "testtwo/history.h"
@@ -199,18 +200,31 @@ void Module::clock_row(double elapsed) {
       normal_colour(sys_);
     }
   }
+  // The time of day is read again only when its second may have changed,
+  // and the minutes are formatted only when they change: drawing the same
+  // text again changes nothing on screen, so a wait wakes for little.
+  if (const double t = now(); t >= time_text_due_) {
+    const double of_day = sys_.seconds_of_day();
+    time_text_ = rt::System::time_of_day(of_day);
+    time_text_due_ = t + (1.0 - (of_day - std::floor(of_day)));
+  }
   sys_.locate(2, 68);
   highlight_colour(sys_);
-  sys_.print(sys_.time_of_day(), true);
+  sys_.print(time_text_, true);
   normal_colour(sys_);
   minutes_left(elapsed);
 }
 
 void Module::minutes_left(double elapsed) {
   if (mode_ != Mode::kTesting) return;
+  const float minutes = rt::whole_part(static_cast<float>(kMinutesLeftFrom - elapsed / 60.0));
+  if (minutes != minutes_shown_ || minutes_text_.empty()) {
+    minutes_shown_ = minutes;
+    minutes_text_ = rt::number_print(minutes);
+  }
   sys_.locate(2, 51);
   highlight_colour(sys_);
-  sys_.print_number(rt::whole_part(static_cast<float>(kMinutesLeftFrom - elapsed / 60.0)));
+  sys_.print(minutes_text_);
   normal_colour(sys_);
   print_at(sys_, 2, 55, "MINUTES LEFT", true);
 }

@@ -224,6 +224,12 @@ class Module {
   int q_ = 0;
   int attempts_ = 0;  // letters given in this visit to q_
   SectionClock clock_;
+  // Row 2's texts as last formatted: the time of day until the moment its
+  // second may change, the minutes left for the value they show.
+  std::string time_text_;
+  double time_text_due_ = -1;
+  std::string minutes_text_;
+  float minutes_shown_ = 0;
   bool answered_in_visit_ = false;
   bool changed_in_pass_ = false;  // an answer was changed in the after-answer wait
   bool texts_loaded_ = false;

@@ -42,8 +42,12 @@ std::string System::wait_key() { return wait(*this, Wait<int>{}).key; }
 
 double System::timer() { return std::floor(backend_.monotonic_seconds() * kTicksPerSecond) / kTicksPerSecond; }
 
-std::string System::time_of_day() {
-  long s = static_cast<long>(backend_.seconds_since_midnight()) % 86400;
+std::string System::time_of_day() { return time_of_day(seconds_of_day()); }
+
+double System::seconds_of_day() { return backend_.seconds_since_midnight(); }
+
+std::string System::time_of_day(double seconds_of_day) {
+  long s = static_cast<long>(seconds_of_day) % 86400;
   if (s < 0) s += 86400;
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);

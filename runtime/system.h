@@ -58,6 +58,9 @@ class System {
   double timer();
   // The time of day, "HH:MM:SS".
   std::string time_of_day();
+  // Seconds since local midnight, and the time of day of such a value.
+  double seconds_of_day();
+  static std::string time_of_day(double seconds_of_day);
 
   // --- Speaker ---
   void tone(double hz, double ticks);
