@@ -180,7 +180,11 @@ void Module::error_words(const rt::Error& error, bool retried) {
   const std::filesystem::path path = std::filesystem::absolute(sys_.folder() / name, ec).lexically_normal();
   std::string what;
   std::string then;
-  if (retried) {
+  if (error.number == rt::kForeignLink) {
+    // At the load or at a save: either way nothing went through it.
+    what = name + " is a link owned by another user; it is not followed.";
+    then = "The file it points to is left as it is.";
+  } else if (retried) {
     what = std::string(error.number == rt::kDiskFull ? "The disk is full" : "Permission denied") +
            ": the answers cannot be saved in " + name + ".";
     then = error.number == rt::kDiskFull ? "Make room on the disk, then press a key to try again."
