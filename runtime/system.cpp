@@ -21,6 +21,10 @@ void System::present() {
   presented_ = screen_.version();
 }
 
+void System::present_before_pause() {
+  if (presented_ != kNeverPresented) present();
+}
+
 std::string System::inkey() {
   std::string k = backend_.read_key();
   if (caps_lock_ && k.size() == 1 && k[0] >= 'a' && k[0] <= 'z') k[0] = static_cast<char>(k[0] - 'a' + 'A');
@@ -112,12 +116,14 @@ void System::write_line(int number, std::string_view text) {
   trapped([&] { files_.write_line(number, text); });
 }
 void System::close(int number) {
+  if (files_.committing(number)) present_before_pause();
   trapped([&] { files_.close(number); });
 }
 void System::discard(int number) {
   trapped([&] { files_.discard(number); });
 }
 void System::close_all() {
+  if (files_.committing()) present_before_pause();
   trapped([&] { files_.close_all(); });
 }
 

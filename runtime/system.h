@@ -36,7 +36,10 @@ class System {
   void print(std::string_view text, bool line_end = false) { screen_.print(text, line_end); }
   // The number in its print form: sign blank or "-", digits, a blank.
   void print_number(float v, bool line_end = false);
-  // Sends the screen to the display now. Key waits do this themselves.
+  // Sends the screen to the display now. Key waits do this themselves, and
+  // so do the pauses: a tone, the commit of a save, a program start. Until
+  // the program has first sent a screen, the display keeps the one the
+  // previous program left, so a save before then sends nothing.
   void present();
 
   // --- Keyboard ---
@@ -96,6 +99,8 @@ class System {
   template <typename Op>
   auto trapped(Op&& op) -> decltype(op());
   void check_terminate();
+  // The screen drawn before a pause (a save's commit) is sent before it.
+  void present_before_pause();
   // Passes an error to the trap, or ends the program with it when there is
   // none. Returns when the trap asks for a retry.
   void handle(const Error& error);
@@ -111,7 +116,8 @@ class System {
   bool caps_lock_ = false;
   bool terminating_ = false;
   int trap_depth_ = 0;
-  std::uint64_t presented_ = ~std::uint64_t{0};
+  static constexpr std::uint64_t kNeverPresented = ~std::uint64_t{0};
+  std::uint64_t presented_ = kNeverPresented;
 };
 
 }  // namespace rt

@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "runtime/elements.h"
 #include "runtime/headless.h"
@@ -222,6 +224,80 @@ TEST(System, ResponderDrivesAProgramByWhatItShows) {
   });
   EXPECT_EQ(got, "y");
   EXPECT_GT(asked, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A screen drawn before a pause is sent before it: before a save's commit
+// (its flush to disk) and as the one-moment screen is drawn. Reads and a
+// save that is dropped send nothing, nor does a save before the program
+// first sent a screen (the previous program's screen stays until then).
+TEST(System, AScreenDrawnBeforeAPauseIsSentBeforeIt) {
+  struct Case {
+    const char* what;
+    bool sent_before;  // the program sent a screen before it drew the one looked at
+    std::function<void(rt::System&)> pause;
+    bool sent;  // the drawn screen is on the display when the pause begins
+  };
+  const auto save = [](rt::System& sys) {
+    sys.open(1, "OUT", rt::FileMode::kOutput);
+    sys.write_line(1, "x");
+    sys.close(1);
+  };
+  const Case cases[] = {
+      {"a save", true, save, true},
+      {"all files closed with a save open", true,
+       [](rt::System& sys) {
+         sys.open(1, "OUT", rt::FileMode::kOutput);
+         sys.write_line(1, "x");
+         sys.close_all();
+       },
+       true},
+      {"a save before the first screen was sent", false, save, false},
+      {"a read", true,
+       [](rt::System& sys) {
+         sys.open(1, "IN", rt::FileMode::kInput);
+         sys.read_line(1);
+         sys.close(1);
+       },
+       false},
+      {"a save dropped", true,
+       [](rt::System& sys) {
+         sys.open(1, "OUT", rt::FileMode::kOutput);
+         sys.discard(1);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::TempDir dir;
+    testutil::write_file(dir / "IN", "line\r\n");
+    rt::Headless h(dir.path());
+    long presents_before = 0;
+    std::string shown;
+    h.run([&](rt::System& sys) {
+      if (c.sent_before) sys.present();
+      sys.locate(5, 10);
+      sys.print("Drawn");
+      presents_before = h.presents();
+      c.pause(sys);
+      shown = h.screen().text_at(5, 10, 5);
+    });
+    EXPECT_EQ(shown == "Drawn", c.sent);
+    EXPECT_EQ(h.presents() - presents_before, c.sent ? 1 : 0);
+  }
+}
+
+TEST(System, TheOneMomentScreenIsSentAsItIsDrawn) {
+  rt::Headless h;
+  std::string shown;
+  h.run([&](rt::System& sys) {
+    rt::one_moment_screen(sys, 12, 20);
+    shown = h.screen().text_at(12, 20, 26);
+  });
+  EXPECT_EQ(shown, "One moment, please ... ...");
 }
 
 }  // namespace
