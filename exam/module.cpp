@@ -174,6 +174,18 @@ std::string fitted(const std::string& path, std::size_t width) {
 }  // namespace
 
 void Module::error_words(const rt::Error& error, bool retried) {
+  // With the folder gone, no file in it is found: that is told, whichever
+  // file the error names.
+  const bool not_found = error.number == rt::kFileNotFound || error.number == rt::kPathNotFound;
+  if (not_found && sys_.folder_removed()) {
+    normal_colour(sys_);
+    print_at(sys_, 15, 12, "The working folder has been removed while the test ran.");
+    print_at(sys_, 16, 12, "Folder: " + fitted(sys_.folder_path().string(), 60));
+    print_at(sys_, 18, 12,
+             saving_ ? "The answers cannot be saved in " + answer_file_ + "." : error.file + " cannot be read.");
+    print_at(sys_, 19, 12, "Start trevanic again to set the folder up anew.");
+    return;
+  }
   if (error.file != answer_file_) return;
   const std::string& name = answer_file_;
   std::error_code ec;

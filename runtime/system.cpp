@@ -1,6 +1,9 @@
 #include "system.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -8,8 +11,26 @@
 
 namespace rt {
 
+namespace {
+
+std::filesystem::path absolute_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(folder, ec);
+  if (ec) return folder;
+  path = path.lexically_normal();
+  // "/work/." is "/work/" in normal form.
+  if (path.filename().empty() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+}  // namespace
+
 System::System(std::string name, Backend& backend, Speaker& speaker, std::filesystem::path folder)
-    : name_(std::move(name)), backend_(backend), speaker_(speaker), files_(std::move(folder)) {}
+    : name_(std::move(name)),
+      backend_(backend),
+      speaker_(speaker),
+      files_(folder),
+      folder_path_(absolute_folder(folder)) {}
 
 System::~System() = default;
 
@@ -23,6 +44,13 @@ void System::present() {
 
 void System::present_before_pause() {
   if (presented_ != kNeverPresented) present();
+}
+
+bool System::folder_removed() const {
+  struct stat st {};
+  // A removed folder that is still the current one is there without a name.
+  if (::stat(folder().c_str(), &st) == 0) return st.st_nlink == 0;
+  return errno == ENOENT || errno == ENOTDIR;
 }
 
 std::string System::inkey() {

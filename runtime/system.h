@@ -76,6 +76,14 @@ class System {
   void discard(int number);
   void close_all();
   const std::filesystem::path& folder() const { return files_.folder(); }
+  // The working folder as an absolute path, taken at the start: it still
+  // names the folder once the folder is gone.
+  const std::filesystem::path& folder_path() const { return folder_path_; }
+  // Whether the working folder has been removed since the start. One made
+  // anew under its name counts as removed when the program still works in
+  // the old one (the current folder, "."), not when it names the folder by
+  // its path.
+  bool folder_removed() const;
 
   // --- Program start and end ---
   // Closes all files and starts the named program in place of this one. The
@@ -111,6 +119,7 @@ class System {
   Speaker& speaker_;
   Screen screen_;
   FileTable files_;
+  std::filesystem::path folder_path_;
   ErrorTrap trap_;
   std::function<void()> terminate_hook_;
   bool caps_lock_ = false;

@@ -268,4 +268,54 @@ TEST(DamagedAnswerFile, ALinkOfAnotherUserIsNamedAndNeverFollowed) {
   }
 }
 
+// The working folder removed while the test runs: each error screen says
+// so, names the folder, and what could not be done there.
+TEST(RemovedFolder, TheErrorScreenSaysWhatHappenedAndNamesTheFolder) {
+  const std::string kAnswered4 = "A\rA\rA\rA\rA";  // questions 1 to 5, the last one waiting for Enter
+  struct Case {
+    const char* what;
+    std::string keys;               // before the folder goes
+    std::string next;               // the key after
+    std::vector<std::string> told;  // row 18 of each error screen, in order
+  };
+  const Case cases[] = {
+      {"before the start", "", " ", {"T6A cannot be read."}},
+      {"at the save of an answer", "aa", "B", {"The answers cannot be saved in T6A."}},
+      {"at the texts of question 6, then at the save",
+       "aa" + kAnswered4,
+       "\r",
+       {"SAT6A1 cannot be read.", "The answers cannot be saved in T6A."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExamRun run(exam::pair_6a());
+    const std::filesystem::path folder = run.answer_path().parent_path();
+    const auto remove = [&] { std::filesystem::remove_all(folder); };
+    rt::Outcome out;
+    std::vector<rt::Screen> screens;
+    if (c.keys.empty()) {
+      remove();
+      screens = run_with_fault(
+          run, "", [] {}, " ", out);
+      screens.insert(screens.begin(), run.h().screens_at_keys().at(0));
+    } else {
+      screens = run_with_fault(run, c.keys, remove, c.next, out);
+    }
+    EXPECT_EQ(out.kind, Kind::kEnded);
+    EXPECT_EQ(out.status, 1);
+    ASSERT_GE(screens.size(), c.told.size());
+    for (std::size_t i = 0; i < c.told.size(); ++i) {
+      const rt::Screen& err = screens[i];
+      EXPECT_EQ(trimmed(err, 12), std::string(21, ' ') + "Error" + std::string(20, ' ') + " 53") << i;
+      EXPECT_EQ(trimmed(err, 15), std::string(11, ' ') + "The working folder has been removed while the test ran.")
+          << i;
+      EXPECT_EQ(trimmed(err, 16), std::string(11, ' ') + "Folder: " + folder.string()) << i;
+      EXPECT_EQ(trimmed(err, 18), std::string(11, ' ') + c.told[i]) << i;
+      EXPECT_EQ(trimmed(err, 19), std::string(11, ' ') + "Start trevanic again to set the folder up anew.") << i;
+      EXPECT_EQ(trimmed(err, 24), std::string(15, ' ') + "Hit any key to continue ... ...") << i;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "nothing made anew";
+  }
+}
+
 }  // namespace

@@ -56,6 +56,25 @@ const Row kRows[] = {
        return std::vector<std::string>{"The answer file T6B is a link owned by another user.",
                                        "Start trevanic again to set it aside and begin with a fresh one."};
      }},
+    {"Exam6AFolderRemovedAtAnAnswer", "EXAM6A", false, nullptr,
+     [](vt::Terminal& t, WorkFolder& f) {
+       ASSERT_TRUE(t.wait_for_text(5, 25, "[A]   Take test")) << t.screen_text();
+       t.type("a");
+       ASSERT_TRUE(t.wait_for_text(4, 16, "[A] Testing Mode")) << t.screen_text();
+       t.type("a");
+       ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 1 ")) << t.screen_text();
+       fs::remove_all(f.path());
+       t.type("b");
+     },
+     "Error                     53",
+     [](const WorkFolder& f) {
+       return std::vector<std::string>{"",
+                                       "The working folder has been removed while the test ran.",
+                                       "Folder: " + f.path().string(),
+                                       "",
+                                       "The answers cannot be saved in T6A.",
+                                       "Start trevanic again to set the folder up anew."};
+     }},
 };
 
 class PlantedFiles : public testing::TestWithParam<Row> {};

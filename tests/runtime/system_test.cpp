@@ -300,4 +300,58 @@ TEST(System, TheOneMomentScreenIsSentAsItIsDrawn) {
   EXPECT_EQ(shown, "One moment, please ... ...");
 }
 
+// Sets the current folder for one scope.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(old_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+// The working folder removed while a program runs in it: told, and still
+// named. A folder made anew under the name counts as removed when the
+// program works in the old one (the current folder), not when it names the
+// folder by its path.
+TEST(System, AWorkingFolderRemovedIsToldAndStillNamed) {
+  struct Case {
+    const char* what;
+    bool relative;  // the program works in "." (as the real programs do)
+    bool remove;
+    bool make_anew;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"in place, by its path", false, false, false, false},
+      {"in place, as the current folder", true, false, false, false},
+      {"removed, by its path", false, true, false, true},
+      {"removed, as the current folder", true, true, false, true},
+      {"made anew, by its path", false, true, true, false},
+      {"made anew, as the current folder", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::TempDir root;
+    const std::filesystem::path work = root / "work";
+    std::filesystem::create_directory(work);
+    InFolder in(c.relative ? work : root.path());
+    rt::Headless h(c.relative ? std::filesystem::path(".") : work);
+    bool removed = false;
+    std::filesystem::path named;
+    h.run([&](rt::System& sys) {
+      if (c.remove) std::filesystem::remove(work);
+      if (c.make_anew) std::filesystem::create_directory(work);
+      removed = sys.folder_removed();
+      named = sys.folder_path();
+    });
+    EXPECT_EQ(removed, c.removed);
+    EXPECT_EQ(named, work);
+  }
+}
+
 }  // namespace
