@@ -43,7 +43,9 @@ void System::present() {
 }
 
 void System::present_before_pause() {
-  if (presented_ != kNeverPresented) present();
+  // Told to end, the answers go first: a terminal that has stopped reading
+  // must not hold up the save.
+  if (presented_ != kNeverPresented && !terminating_) present();
 }
 
 bool System::folder_removed() const {

@@ -290,6 +290,33 @@ TEST(System, AScreenDrawnBeforeAPauseIsSentBeforeIt) {
   }
 }
 
+// Told to end, the program saves without sending the screen first: the
+// terminal may be gone or have stopped reading.
+TEST(System, ASaveOnTheWayOutSendsNothingFirst) {
+  testutil::TempDir dir;
+  rt::Headless h(dir.path());
+  h.terminate_at(1.0, SIGTERM).idle_limit(60);
+  long presents_before = -1;
+  long presents_at_save = -1;
+  auto out = h.run([&](rt::System& sys) {
+    sys.on_terminate([&] {
+      // Drawn since the last screen was sent, as when the signal comes
+      // while a program draws.
+      sys.print("ending");
+      presents_before = h.presents();
+      sys.open(1, "T6A", rt::FileMode::kOutput);
+      sys.write_line(1, "saved");
+      sys.close(1);
+      presents_at_save = h.presents();
+    });
+    sys.present();
+    for (;;) sys.poll_key();
+  });
+  EXPECT_EQ(out.status, 128 + SIGTERM);
+  EXPECT_EQ(testutil::read_file(dir / "T6A"), "saved\r\n");
+  EXPECT_EQ(presents_at_save, presents_before);
+}
+
 TEST(System, TheOneMomentScreenIsSentAsItIsDrawn) {
   rt::Headless h;
   std::string shown;
