@@ -190,13 +190,30 @@ std::string fitted(const std::string& path, std::size_t width) {
 }  // namespace
 
 void Module::error_words(const rt::Error& error, bool retried) {
+  // With the folder gone, no file in it is found: that is told, whichever
+  // file the error names.
+  const bool not_found = error.number == rt::kFileNotFound || error.number == rt::kPathNotFound;
+  if (not_found && sys_.folder_removed()) {
+    normal_colour(sys_);
+    print_at(sys_, 15, 12, "The working folder has been removed while the test ran.");
+    print_at(sys_, 16, 12, "Folder: " + fitted(sys_.folder_path().string(), 60));
+    print_at(
+        sys_, 18, 12,
+        sheet_.saving() ? "The answers cannot be saved in " + sheet_.file() + "." : error.file + " cannot be read.");
+    print_at(sys_, 19, 12, "Start trevanic again to set the folder up anew.");
+    return;
+  }
   if (error.file != sheet_.file()) return;
   const std::string& name = sheet_.file();
   std::error_code ec;
   const std::filesystem::path path = std::filesystem::absolute(sys_.folder() / name, ec).lexically_normal();
   std::string what;
   std::string then;
-  if (retried) {
+  if (error.number == rt::kForeignLink) {
+    // At the load or at a save: either way nothing went through it.
+    what = name + " is a link owned by another user; it is not followed.";
+    then = "The file it points to is left as it is.";
+  } else if (retried) {
     what = std::string(error.number == rt::kDiskFull ? "The disk is full" : "Permission denied") +
            ": the answers cannot be saved in " + name + ".";
     then = error.number == rt::kDiskFull ? "Make room on the disk, then press a key to try again."

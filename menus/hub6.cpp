@@ -52,6 +52,8 @@ std::vector<std::string> explain(rt::System& sys, const rt::Error& error) {
   found.questions = pair->question_count();
   if (error.number == rt::kFileNotFound) {
     found.fault = testtwo::answer_file::Fault::kMissing;
+  } else if (error.number == rt::kForeignLink) {
+    found.fault = testtwo::answer_file::Fault::kForeignLink;
   } else if (auto kind = testtwo::answer_file::not_a_file(path)) {
     found.fault = testtwo::answer_file::Fault::kNotAFile;
     found.detail = *kind;

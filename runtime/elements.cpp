@@ -16,6 +16,9 @@ void one_moment_screen(System& sys, int row, int col) {
   sys.cls();
   sys.locate(row, col, 0);
   sys.print("One moment, please ... ...", true);
+  // Drawn for the pause that follows (texts read, the next program
+  // started): it is sent now, not at the next key wait.
+  sys.present();
 }
 
 }  // namespace rt

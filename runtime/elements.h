@@ -9,7 +9,7 @@ namespace rt {
 // the colour stays 11 on 0 for the prompt that follows.
 void rule_line(System& sys);
 // Clears the screen, places the cursor at row, col and hides it, and prints
-// "One moment, please ... ..." with a line end.
+// "One moment, please ... ..." with a line end, and sends the screen.
 void one_moment_screen(System& sys, int row, int col);
 
 // The tone of a key without meaning in the menus and the score analysis:

@@ -10,10 +10,15 @@ struct Meaning {
   std::string_view text;
 };
 constexpr Meaning kMeanings[] = {
-    {kFileNotFound, "file not found"},           {kDiskFull, "disk full"},
-    {kInputPastEnd, "input past end of file"},   {kBadFileName, "bad file name"},
-    {kPermissionDenied, "permission denied"},    {kDiskNotReady, "disk not ready"},
-    {kPathFileAccess, "path/file access error"}, {kPathNotFound, "path not found"},
+    {kFileNotFound, "file not found"},
+    {kDiskFull, "disk full"},
+    {kInputPastEnd, "input past end of file"},
+    {kBadFileName, "bad file name"},
+    {kPermissionDenied, "permission denied"},
+    {kDiskNotReady, "disk not ready"},
+    {kPathFileAccess, "path/file access error"},
+    {kPathNotFound, "path not found"},
+    {kForeignLink, "link owned by another user"},
 };
 }  // namespace
 

@@ -17,6 +17,8 @@ enum ErrorNumber : int {
   kDiskNotReady = 71,
   kPathFileAccess = 75,
   kPathNotFound = 76,
+  // A symbolic link that another user owns: never followed (own_links.h).
+  kForeignLink = 77,
 };
 
 // One line of meaning per error number ("file not found").

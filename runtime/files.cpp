@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "folder_lock.h"
+#include "own_links.h"
 #include "write_all.h"
 
 namespace rt {
@@ -32,19 +33,14 @@ bool bare_name(std::string_view name) {
   return true;
 }
 
-// The file a save replaces: the named one, or, when that is a symbolic
-// link, the file at the end of its links (which need not exist yet).
-std::filesystem::path save_target(const std::filesystem::path& named, std::string_view name) {
-  std::filesystem::path at = named;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-    std::error_code ec;
-    std::filesystem::path link = std::filesystem::read_symlink(at, ec);
-    if (ec) fail_errno(name, ec.value());
-    at = link.is_absolute() ? link : at.parent_path() / link;
-  }
-  fail_errno(name, ELOOP);
+// The file a save replaces or a read opens: the named one, or, when that is
+// a symbolic link, the file at the end of its links (which need not exist
+// yet). Only links of the user running the program are followed.
+std::filesystem::path link_end(const std::filesystem::path& named, std::string_view name) {
+  const own_links::Followed end = own_links::follow(named);
+  if (end.kind == own_links::Followed::kForeign) fail(kForeignLink, name);
+  if (end.kind == own_links::Followed::kFailed) fail_errno(name, end.err);
+  return end.path;
 }
 
 // The permission bits the saved file gets: the old file's, or for a new
@@ -96,7 +92,7 @@ void FileTable::remove_stale_temps(const std::string& name) {
     // A save through a link leaves its temporary file beside the target.
     std::filesystem::path target;
     try {
-      target = save_target(folder_ / name, name);
+      target = link_end(folder_ / name, name);
     } catch (const FileFailure&) {
       return;  // the open that follows says what is wrong
     }
@@ -115,7 +111,10 @@ void FileTable::open(int number, std::string_view name, FileMode mode) {
   std::filesystem::path path = folder_ / f.name;
   if (mode == FileMode::kInput) {
     // Never waits on a named pipe or a device: only a regular file is read.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // The end of the links is opened without following one more: a link
+    // put there since it was looked at is refused, not followed.
+    const std::filesystem::path end = link_end(path, name);
+    int fd = ::open(end.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) fail_errno(name, errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -133,7 +132,7 @@ void FileTable::open(int number, std::string_view name, FileMode mode) {
   } else {
     // The temporary file lies beside the file it replaces, so that the
     // rename is atomic: in the folder of a link's target.
-    f.target = save_target(path, name);
+    f.target = link_end(path, name);
     int fd = make_temp_beside(f.target, f.temp);
     if (fd < 0) fail_errno(name, errno);
     ::fchmod(fd, save_mode(f.target));
@@ -269,6 +268,12 @@ void FileTable::discard(int number) {
   }
   drop(f);
   open_.erase(it);
+}
+
+bool FileTable::committing(int number) const {
+  for (const auto& [n, f] : open_)
+    if ((number < 0 || n == number) && f.mode == FileMode::kOutput && !f.discarded) return true;
+  return false;
 }
 
 void FileTable::close_all(bool discard_output) {

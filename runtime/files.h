@@ -4,8 +4,11 @@
 // replaces it atomically (flushed to disk, then renamed) when it is closed,
 // so an interrupted save never leaves a truncated answer file. The saved
 // file keeps the old one's permission bits; a symbolic link stays, and its
-// target is replaced. Only regular files are read. Read lines
-// longer than kMaxLine bytes are cut; the rest of such a line is skipped.
+// target is replaced. Only links that the user running the program owns
+// are followed, by reads and saves alike: another user's is error 77, with
+// nothing read or written through it. Only regular files are read. Read
+// lines longer than kMaxLine bytes are cut; the rest of such a line is
+// skipped.
 #pragma once
 
 #include <cstdio>
@@ -66,6 +69,9 @@ class FileTable {
 
   const std::filesystem::path& folder() const { return folder_; }
   bool any_open() const { return !open_.empty(); }
+  // Whether closing would commit a file opened for writing: that file, or
+  // with -1 any.
+  bool committing(int number = -1) const;
 
  private:
   struct OpenFile {

@@ -1,6 +1,9 @@
 #include "system.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -9,8 +12,26 @@
 
 namespace rt {
 
+namespace {
+
+std::filesystem::path absolute_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(folder, ec);
+  if (ec) return folder;
+  path = path.lexically_normal();
+  // "/work/." is "/work/" in normal form.
+  if (path.filename().empty() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+}  // namespace
+
 System::System(std::string name, Backend& backend, Speaker& speaker, std::filesystem::path folder)
-    : name_(std::move(name)), backend_(backend), speaker_(speaker), files_(std::move(folder)) {}
+    : name_(std::move(name)),
+      backend_(backend),
+      speaker_(speaker),
+      files_(folder),
+      folder_path_(absolute_folder(folder)) {}
 
 System::~System() = default;
 
@@ -20,6 +41,19 @@ void System::present() {
   if (screen_.version() == presented_) return;
   backend_.present(screen_);
   presented_ = screen_.version();
+}
+
+void System::present_before_pause() {
+  // Told to end, the answers go first: a terminal that has stopped reading
+  // must not hold up the save.
+  if (presented_ != kNeverPresented && !terminating_) present();
+}
+
+bool System::folder_removed() const {
+  struct stat st {};
+  // A removed folder that is still the current one is there without a name.
+  if (::stat(folder().c_str(), &st) == 0) return st.st_nlink == 0;
+  return errno == ENOENT || errno == ENOTDIR;
 }
 
 std::string System::inkey() {
@@ -112,12 +146,14 @@ void System::write_line(int number, std::string_view text) {
   trapped([&] { files_.write_line(number, text); });
 }
 void System::close(int number) {
+  if (files_.committing(number)) present_before_pause();
   trapped([&] { files_.close(number); });
 }
 void System::discard(int number) {
   trapped([&] { files_.discard(number); });
 }
 void System::close_all() {
+  if (files_.committing()) present_before_pause();
   trapped([&] { files_.close_all(); });
 }
 

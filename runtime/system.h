@@ -36,7 +36,10 @@ class System {
   void print(std::string_view text, bool line_end = false) { screen_.print(text, line_end); }
   // The number in its print form: sign blank or "-", digits, a blank.
   void print_number(float v, bool line_end = false);
-  // Sends the screen to the display now. Key waits do this themselves.
+  // Sends the screen to the display now. Key waits do this themselves, and
+  // so do the pauses: a tone, the commit of a save, a program start. Until
+  // the program has first sent a screen, the display keeps the one the
+  // previous program left, so a save before then sends nothing.
   void present();
 
   // --- Keyboard ---
@@ -77,6 +80,14 @@ class System {
   void discard(int number);
   void close_all();
   const std::filesystem::path& folder() const { return files_.folder(); }
+  // The working folder as an absolute path, taken at the start: it still
+  // names the folder once the folder is gone.
+  const std::filesystem::path& folder_path() const { return folder_path_; }
+  // Whether the working folder has been removed since the start. One made
+  // anew under its name counts as removed when the program still works in
+  // the old one (the current folder, "."), not when it names the folder by
+  // its path.
+  bool folder_removed() const;
 
   // --- Program start and end ---
   // Closes all files and starts the named program in place of this one. The
@@ -100,6 +111,8 @@ class System {
   template <typename Op>
   auto trapped(Op&& op) -> decltype(op());
   void check_terminate();
+  // The screen drawn before a pause (a save's commit) is sent before it.
+  void present_before_pause();
   // Passes an error to the trap, or ends the program with it when there is
   // none. Returns when the trap asks for a retry.
   void handle(const Error& error);
@@ -110,12 +123,14 @@ class System {
   Speaker& speaker_;
   Screen screen_;
   FileTable files_;
+  std::filesystem::path folder_path_;
   ErrorTrap trap_;
   std::function<void()> terminate_hook_;
   bool caps_lock_ = false;
   bool terminating_ = false;
   int trap_depth_ = 0;
-  std::uint64_t presented_ = ~std::uint64_t{0};
+  static constexpr std::uint64_t kNeverPresented = ~std::uint64_t{0};
+  std::uint64_t presented_ = kNeverPresented;
 };
 
 }  // namespace rt

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/own_links.h"
+
 namespace testtwo::answer_file {
 
 namespace {
@@ -127,6 +129,8 @@ std::string Finding::describe() const {
       return "has " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " of " + std::to_string(questions);
     case Fault::kBadRecord:
       return "has \"" + detail + "\" on line " + std::to_string(lines) + ", not -, P or A-E";
+    case Fault::kForeignLink:
+      return "is a link owned by another user";
   }
   return "";
 }
@@ -146,6 +150,11 @@ Finding inspect(const std::filesystem::path& path, int questions, bool check_rec
     if (errno != ENOENT) f.detail = reason(errno);
     return f;
   }
+  const rt::own_links::Followed end = rt::own_links::follow(path);
+  if (end.kind == rt::own_links::Followed::kForeign) {
+    f.fault = Fault::kForeignLink;
+    return f;
+  }
   if (::stat(path.c_str(), &st) != 0) {
     f.fault = Fault::kUnreadable;
     f.detail = errno == ENOENT ? "a link to a file that is not there" : reason(errno);
@@ -156,8 +165,9 @@ Finding inspect(const std::filesystem::path& path, int questions, bool check_rec
     f.detail = kind_of(st.st_mode);
     return f;
   }
-  // Without blocking, for the file may have been swapped since the look.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Without blocking, for the file may have been swapped since the look;
+  // and at the end of the links looked at, following no new one.
+  const int fd = ::open(end.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     f.fault = Fault::kUnreadable;
     f.detail = reason(errno);

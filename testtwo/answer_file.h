@@ -13,7 +13,7 @@
 
 namespace testtwo::answer_file {
 
-enum class Fault { kNone, kMissing, kNotAFile, kUnreadable, kShort, kBadRecord };
+enum class Fault { kNone, kMissing, kNotAFile, kUnreadable, kShort, kBadRecord, kForeignLink };
 
 struct Finding {
   Fault fault = Fault::kNone;
@@ -32,7 +32,9 @@ struct Finding {
 // opens it.
 std::optional<std::string> not_a_file(const std::filesystem::path& path);
 
-// Looks the file over: there, a regular file, readable, and at least
+// Looks the file over: there, reached through no link of another user
+// (such a link is never followed, as the programs never follow it), a
+// regular file, readable, and at least
 // `questions` lines (an empty file is a fresh one and passes). With
 // check_records, each of its first `questions` records must also be "-",
 // "P" or a letter A to E, as the test modules write them.

@@ -1,12 +1,15 @@
 #include "content_check.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "content_rules.h"
@@ -54,26 +57,56 @@ std::string marker(char letter) { return std::string{'(', letter, ')'}; }
 
 bool starts_with(const std::string& text, std::string_view prefix) { return text.starts_with(prefix); }
 
+// The fault of a name that is there but holds no text: "is a named pipe,
+// not a file".
+std::string not_a_file(mode_t mode) {
+  const char* kind = S_ISFIFO(mode)                   ? "a named pipe"
+                     : S_ISSOCK(mode)                 ? "a socket"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                      : "a special file";
+  return std::string("is ") + kind + ", not a file";
+}
+
 // One file under check: its lines and the faults found in it so far.
 class File {
  public:
   File(const std::filesystem::path& folder, const std::string& name) : path_((folder / name).string()) {
-    std::error_code error;
-    const auto status = std::filesystem::status(folder / name, error);
-    if (!std::filesystem::exists(status)) {
+    // The kind is looked at before the open, and the open never waits: a
+    // named pipe among the files would otherwise hang the check.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
       add(0, "missing file");
       return;
     }
-    std::ifstream in(folder / name, std::ios::binary);
-    if (!std::filesystem::is_regular_file(status) || !in) {
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      add(0, not_a_file(st.st_mode));
+      return;
+    }
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
       add(0, "cannot be read");
       return;
     }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-      add(0, "cannot be read");
+    // Swapped for something else since the look: the open's own file counts.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      add(0, S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? "cannot be read" : not_a_file(st.st_mode));
       return;
     }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ::close(fd);
+        add(0, "cannot be read");
+        return;
+      }
+      if (n == 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
     lines_ = split_lines(bytes);
     readable_ = true;
   }

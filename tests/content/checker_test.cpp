@@ -1,6 +1,7 @@
 // trevanic-check run as a program over folders that each test makes: a
 // minimal valid folder of both pairs, and that folder with one fault put in.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -145,7 +146,10 @@ struct Result {
 Result run_checker(const std::string& arguments, const fs::path& scratch) {
   const fs::path out = scratch / "checker.out";
   const fs::path err = scratch / "checker.err";
-  const std::string command = "'" TREVANIC_CHECK "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+  // A checker that hangs (on a named pipe) fails the test instead of
+  // holding it up.
+  const std::string command =
+      "timeout 60 '" TREVANIC_CHECK "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_all(out), read_all(err)};
 }
@@ -274,6 +278,30 @@ std::vector<FaultCase> fault_cases() {
          fs::create_directories(f.dir() / "SAT6A2");
        },
        {"SAT6A2:0: cannot be read"}},
+      // Never opened to wait on: each is a fault of its own, and the check
+      // goes on to the other files.
+      {"QuestionFileIsANamedPipe",
+       [](Folder& f) {
+         f.remove("SAT6A2");
+         fs::create_directories(f.dir());
+         mkfifo((f.dir() / "SAT6A2").c_str(), 0644);
+       },
+       {"SAT6A2:0: is a named pipe, not a file"}},
+      {"DirectionsFileIsALinkToANamedPipe",
+       [](Folder& f) {
+         f.remove("MESS6B21");
+         fs::create_directories(f.dir());
+         mkfifo((f.scratch() / "pipe").c_str(), 0644);
+         fs::create_symlink(f.scratch() / "pipe", f.dir() / "MESS6B21");
+       },
+       {"MESS6B21:0: is a named pipe, not a file"}},
+      {"AnswerFileIsADevice",
+       [](Folder& f) {
+         f.remove("T6A");
+         fs::create_directories(f.dir());
+         fs::create_symlink("/dev/zero", f.dir() / "T6A");
+       },
+       {"T6A:0: is a device, not a file"}},
       {"QuestionFileShort",
        [](Folder& f) {
          std::string& all = f.bytes("SAT6A0");  // verbal: its last line is explanation E

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +159,12 @@ Terminal::Terminal(std::vector<std::string> argv, Options options) : rows_(optio
     ::_exit(127);
   }
 
+  make_screen();
+}
+
+Terminal::Terminal(int rows, int cols) : rows_(rows), cols_(cols) { make_screen(); }
+
+void Terminal::make_screen() {
   vt_ = ::vterm_new(rows_, cols_);
   ::vterm_set_utf8(vt_, 1);
   ::vterm_output_set_callback(vt_, &Terminal::output_callback, this);
@@ -324,6 +331,17 @@ void Terminal::settle(Millis quiet, Millis deadline) {
   while (std::chrono::steady_clock::now() < end) {
     if (!read_once(quiet)) return;
   }
+}
+
+bool Terminal::ever_showed(const std::function<bool(const Terminal&)>& pred, std::size_t from) const {
+  Terminal replay(rows_, cols_);
+  from = std::min(from, output_.size());
+  ::vterm_input_write(replay.vt_, output_.data(), from);
+  for (std::size_t i = from; i < output_.size(); ++i) {
+    ::vterm_input_write(replay.vt_, output_.data() + i, 1);
+    if (pred(replay)) return true;
+  }
+  return false;
 }
 
 void Terminal::reap() {

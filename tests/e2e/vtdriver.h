@@ -147,8 +147,17 @@ class Terminal {
   // Every byte the program wrote.
   const std::string& output() const { return output_; }
   std::size_t bytes_received() const { return output_.size(); }
+  // Whether a fresh terminal of this size, taking in every byte the program
+  // wrote one at a time, showed what pred looks for at some moment: also a
+  // screen drawn over before the test read it. Only the moments from the
+  // byte at offset `from` on are looked at; the bytes before it are taken
+  // in all the same.
+  bool ever_showed(const std::function<bool(const Terminal&)>& pred, std::size_t from = 0) const;
 
  private:
+  // A screen alone, with no program: for ever_showed.
+  Terminal(int rows, int cols);
+  void make_screen();
   static void output_callback(const char* s, std::size_t len, void* user);
   static int on_movecursor(VTermPos pos, VTermPos old, int visible, void* user);
   static int on_settermprop(VTermProp prop, VTermValue* val, void* user);

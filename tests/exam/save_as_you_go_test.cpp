@@ -2,8 +2,10 @@
 // key is read; Erase asked before it is done; the error screens that name
 // the answer file and what is wrong with it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -203,6 +205,117 @@ TEST(DamagedAnswerFile, TheFileRowKeepsItsEndWhenThePathIsLong) {
   EXPECT_LE(row.size(), 80u);
   EXPECT_TRUE(row.ends_with("/T6A")) << row;
   EXPECT_NE(row.find("File: ..."), std::string::npos) << row;
+}
+
+// Runs the module with the keys given, then, when they have run out, does
+// `fault` and types `next`, and a blank on every screen after it; notes
+// the screens at those keys.
+std::vector<rt::Screen> run_with_fault(ExamRun& run, const std::string& keys, const std::function<void()>& fault,
+                                       const std::string& next, rt::Outcome& out) {
+  run.h().keys(keys);
+  bool done = false;
+  std::vector<rt::Screen> after;
+  run.h().respond([&](const rt::Screen& screen) -> std::string {
+    if (!done) {
+      done = true;
+      fault();
+      return next;
+    }
+    after.push_back(screen);
+    return after.size() > 4 ? "" : " ";
+  });
+  out = run.run();
+  return after;
+}
+
+// A link planted by another user in place of T6A (made here by root, who
+// may give a link away), at the start or while the test runs: the error
+// screen says what it is, and nothing is read or written through it.
+TEST(DamagedAnswerFile, ALinkOfAnotherUserIsNamedAndNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link away";
+  for (bool at_start : {true, false}) {
+    SCOPED_TRACE(at_start ? "at the load" : "at a save");
+    ExamRun run(testtwo::pair_6a());
+    testutil::TempDir notes;
+    testutil::write_file(notes / "notes", "the student's notes\n");
+    const auto plant = [&] {
+      std::filesystem::remove(run.answer_path());
+      std::filesystem::create_symlink(notes / "notes", run.answer_path());
+      ASSERT_EQ(::lchown(run.answer_path().c_str(), 65534, 65534), 0);
+    };
+    rt::Outcome out;
+    std::vector<rt::Screen> screens;
+    if (at_start) {
+      plant();
+      screens = run_with_fault(
+          run, "", [] {}, " ", out);
+      screens.insert(screens.begin(), run.h().screens_at_keys().at(0));
+    } else {
+      screens = run_with_fault(run, "aa", plant, "B", out);
+    }
+    EXPECT_EQ(out.kind, Kind::kEnded);
+    EXPECT_EQ(out.status, 1);
+    ASSERT_FALSE(screens.empty());
+    const rt::Screen& err = screens.front();
+    EXPECT_EQ(trimmed(err, 12), std::string(21, ' ') + "Error" + std::string(20, ' ') + " 77");
+    EXPECT_EQ(trimmed(err, 15), std::string(11, ' ') + "T6A is a link owned by another user; it is not followed.");
+    EXPECT_TRUE(trimmed(err, 16).ends_with("/T6A")) << trimmed(err, 16);
+    EXPECT_EQ(trimmed(err, 18), std::string(11, ' ') + "The file it points to is left as it is.");
+    EXPECT_EQ(trimmed(err, 24), std::string(15, ' ') + "Hit any key to continue ... ...");
+    EXPECT_EQ(testutil::read_file(notes / "notes"), "the student's notes\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(run.answer_path()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(notes.path()), {}), 1);
+  }
+}
+
+// The working folder removed while the test runs: each error screen says
+// so, names the folder, and what could not be done there.
+TEST(RemovedFolder, TheErrorScreenSaysWhatHappenedAndNamesTheFolder) {
+  const std::string kAnswered4 = "A\rA\rA\rA\rA";  // questions 1 to 5, the last one waiting for Enter
+  struct Case {
+    const char* what;
+    std::string keys;               // before the folder goes
+    std::string next;               // the key after
+    std::vector<std::string> told;  // row 18 of each error screen, in order
+  };
+  const Case cases[] = {
+      {"before the start", "", " ", {"T6A cannot be read."}},
+      {"at the save of an answer", "aa", "B", {"The answers cannot be saved in T6A."}},
+      {"at the texts of question 6, then at the save",
+       "aa" + kAnswered4,
+       "\r",
+       {"SAT6A1 cannot be read.", "The answers cannot be saved in T6A."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExamRun run(testtwo::pair_6a());
+    const std::filesystem::path folder = run.answer_path().parent_path();
+    const auto remove = [&] { std::filesystem::remove_all(folder); };
+    rt::Outcome out;
+    std::vector<rt::Screen> screens;
+    if (c.keys.empty()) {
+      remove();
+      screens = run_with_fault(
+          run, "", [] {}, " ", out);
+      screens.insert(screens.begin(), run.h().screens_at_keys().at(0));
+    } else {
+      screens = run_with_fault(run, c.keys, remove, c.next, out);
+    }
+    EXPECT_EQ(out.kind, Kind::kEnded);
+    EXPECT_EQ(out.status, 1);
+    ASSERT_GE(screens.size(), c.told.size());
+    for (std::size_t i = 0; i < c.told.size(); ++i) {
+      const rt::Screen& err = screens[i];
+      EXPECT_EQ(trimmed(err, 12), std::string(21, ' ') + "Error" + std::string(20, ' ') + " 53") << i;
+      EXPECT_EQ(trimmed(err, 15), std::string(11, ' ') + "The working folder has been removed while the test ran.")
+          << i;
+      EXPECT_EQ(trimmed(err, 16), std::string(11, ' ') + "Folder: " + folder.string()) << i;
+      EXPECT_EQ(trimmed(err, 18), std::string(11, ' ') + c.told[i]) << i;
+      EXPECT_EQ(trimmed(err, 19), std::string(11, ' ') + "Start trevanic again to set the folder up anew.") << i;
+      EXPECT_EQ(trimmed(err, 24), std::string(15, ' ') + "Hit any key to continue ... ...") << i;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "nothing made anew";
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -327,6 +328,86 @@ TEST(ExamEndToEnd, EraseAsksFirst) {
   ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
   t.type("y");
   ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+}
+
+}  // namespace
+
+namespace {
+
+// A screen drawn before a pause (texts read, a save, the next program
+// started) reaches the terminal before the pause, however soon the next
+// screen is drawn over it: the bytes the terminal got, taken in one at a
+// time from the key on, show it at some moment.
+TEST(ExamEndToEnd, AScreenDrawnBeforeAPauseReachesTheTerminal) {
+  const auto at_menu = [](vt::Terminal& t) {
+    t.type("a");
+    ASSERT_TRUE(t.wait_for_text(5, 25, "[A]   Take test")) << t.screen_text();
+  };
+  const auto at_mode_screen = [&](vt::Terminal& t) {
+    at_menu(t);
+    if (::testing::Test::HasFatalFailure()) return;
+    t.type("a");
+    ASSERT_TRUE(t.wait_for_text(4, 16, "[A] Testing Mode (timed): You can go")) << t.screen_text();
+  };
+  const auto at_quit_dialog = [](vt::Terminal& t) {
+    t.key(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]?  N ")) << t.screen_text();
+  };
+  const auto one_moment = [](const vt::Terminal& s) { return s.text_at(12, 20, 26) == "One moment, please ... ..."; };
+  const auto yes_shown = [](const vt::Terminal& s) { return s.text_at(24, 16, 28) == "Quit to main menu [Y/N]?  Y "; };
+  const auto main_menu = [](const vt::Terminal& s) { return s.text_at(2, 28, 11) == " Main Menu "; };
+
+  struct Case {
+    const char* what;
+    std::function<void(vt::Terminal&)> before;  // from the main menu to the screen before the key
+    std::string key;
+    std::function<bool(const vt::Terminal&)> after;  // the screen the pause leads to
+    std::function<bool(const vt::Terminal&)> drawn;  // the screen drawn for the pause
+  };
+  const Case cases[] = {
+      {"Learning Mode: One moment while the texts are read", at_mode_screen, "b",
+       [](const vt::Terminal& s) { return s.text_at(20, 16, 21) == "Directions of pair 6A"; }, one_moment},
+      {"Y at the module menu's quit dialog, before the save",
+       [&](vt::Terminal& t) {
+         at_menu(t);
+         if (!::testing::Test::HasFatalFailure()) at_quit_dialog(t);
+       },
+       "y", main_menu, yes_shown},
+      {"Y at a question's quit dialog, before the history and the save",
+       [&](vt::Terminal& t) {
+         at_mode_screen(t);
+         if (::testing::Test::HasFatalFailure()) return;
+         t.type("a");
+         ASSERT_TRUE(t.wait_for_text(20, 16, "Directions of pair 6A")) << t.screen_text();
+         t.type(" ");
+         ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 1 ")) << t.screen_text();
+         t.type("c");
+         ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+         at_quit_dialog(t);
+       },
+       "y", main_menu, yes_shown},
+      {"One moment while the main menu starts",
+       [&](vt::Terminal& t) {
+         at_menu(t);
+         if (!::testing::Test::HasFatalFailure()) at_quit_dialog(t);
+       },
+       "y", main_menu, one_moment},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    vt::Terminal t({(program_dir() / "HUB6").string()}, vt::Options{.cwd = f.dir.path(), .env = {}});
+    ASSERT_TRUE(t.wait_for_text(8, 28, "[A]   Sections 1 & 2")) << t.screen_text();
+    c.before(t);
+    if (HasFatalFailure()) return;
+    t.settle();
+    const std::size_t mark = t.bytes_received();
+    EXPECT_FALSE(c.drawn(t));
+    t.type(c.key);
+    ASSERT_TRUE(t.wait_for(c.after)) << t.screen_text();
+    t.settle();
+    EXPECT_TRUE(t.ever_showed(c.drawn, mark));
+  }
 }
 
 }  // namespace

@@ -110,6 +110,33 @@ TEST(AnswerFile, WhatIsNotARegularFileIsNeverOpened) {
   ::close(fd);
 }
 
+// A link another user owns is never followed, however healthy the file it
+// leads to (made here by root, who may give a link away).
+TEST(AnswerFile, ALinkOfAnotherUserIsNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link away";
+  testutil::TempDir dir, other;
+  testutil::write_file(other / "answers", lines(80, "-"));
+  fs::create_symlink(other / "answers", dir / "planted");
+  ASSERT_EQ(::lchown((dir / "planted").c_str(), 65534, 65534), 0);
+  fs::create_symlink(dir / "planted", dir / "own-to-planted");
+  fs::create_symlink(other / "answers", dir / "own");
+  struct Case {
+    const char* name;
+    Fault fault;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"planted", Fault::kForeignLink, "is a link owned by another user"},
+      {"own-to-planted", Fault::kForeignLink, "is a link owned by another user"},
+      {"own", Fault::kNone, ""},
+  };
+  for (const Case& c : cases) {
+    const testtwo::answer_file::Finding f = testtwo::answer_file::inspect(dir / c.name, 80, true);
+    EXPECT_EQ(f.fault, c.fault) << c.name;
+    EXPECT_EQ(f.describe(), c.told) << c.name;
+  }
+}
+
 TEST(AnswerFile, AFreshOneIsTheBundledOne) {
   EXPECT_EQ(testtwo::answer_file::fresh(80), testutil::read_file(bundled("T6A")));
   EXPECT_EQ(testtwo::answer_file::fresh(65), testutil::read_file(bundled("T6B")));

@@ -115,6 +115,33 @@ TEST(Hub6DamagedAnswerFile, TheErrorScreenNamesTheFileAndWhatIsWrong) {
   }
 }
 
+// A link planted by another user (made here by root, who may give a link
+// away) is named on the error screen and never read through.
+TEST(Hub6DamagedAnswerFile, ALinkOfAnotherUserIsNamedAndNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link away";
+  for (const char* name : {"T6A", "T6B"}) {
+    testutil::TempDir dir, other;
+    testutil::write_file(dir / "T6A", lines(80, "-"));
+    testutil::write_file(dir / "T6B", lines(65, "-"));
+    testutil::write_file(other / "answers", lines(80, "A"));
+    fs::remove(dir / name);
+    fs::create_symlink(other / "answers", dir / name);
+    ASSERT_EQ(::lchown((dir / name).c_str(), 65534, 65534), 0);
+    rt::Headless h(dir.path());
+    h.key("x");
+    auto out = h.run(menus::hub6);
+    EXPECT_EQ(out.kind, Kind::kEnded) << name;
+    ASSERT_EQ(h.screens_at_keys().size(), 1u) << name;
+    const rt::Screen& s = h.screens_at_keys()[0];
+    EXPECT_EQ(s.text_at(12, 12, 9), "Error 77 ") << name;
+    const std::string told = "The answer file " + std::string(name) + " is a link owned by another user.";
+    EXPECT_EQ(s.row_text(14), std::string(11, ' ') + told + std::string(69 - told.size(), ' ')) << name;
+    EXPECT_EQ(s.row_text(15), std::string(11, ' ') + kSetAside + std::string(69 - kSetAside.size(), ' ')) << name;
+    expect_free_rows_blank(s, name);
+    EXPECT_EQ(testutil::read_file(other / "answers"), lines(80, "A")) << name;
+  }
+}
+
 TEST(Hub6DamagedAnswerFile, ANamedPipeIsNeverOpened) {
   struct Case {
     const char* pipe;

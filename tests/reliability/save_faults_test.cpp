@@ -47,14 +47,16 @@ struct Row {
   enum { kOldFile, kNewFile, kEither } file;
 };
 
+// The Y of the confirmed quit dialog goes to the terminal, in one write,
+// before the save: the save's own write is the second one after the key.
 const Row kRows[] = {
     {"OpenEACCES", "openat", "error=EACCES", "1", Seen::kRetried, 70, Row::kNewFile},
-    {"WriteENOSPC", "write,pwrite64", "error=ENOSPC", "1", Seen::kRetried, 61, Row::kNewFile},
-    {"WriteEIO", "write,pwrite64", "error=EIO", "1", Seen::kDiskNotReady, 71, Row::kNewFile},
+    {"WriteENOSPC", "write,pwrite64", "error=ENOSPC", "2", Seen::kRetried, 61, Row::kNewFile},
+    {"WriteEIO", "write,pwrite64", "error=EIO", "2", Seen::kDiskNotReady, 71, Row::kNewFile},
     {"FsyncEIO", "fsync,fdatasync", "error=EIO", "1", Seen::kDiskNotReady, 71, Row::kNewFile},
     {"FsyncENOSPC", "fsync,fdatasync", "error=ENOSPC", "1", Seen::kRetried, 61, Row::kNewFile},
     {"RenameEXDEV", "rename,renameat,renameat2", "error=EXDEV", "1", Seen::kErrorScreen, 75, Row::kNewFile},
-    {"KilledAtWrite", "write,pwrite64", "signal=SIGKILL", "1", Seen::kKilled, 0, Row::kEither},
+    {"KilledAtWrite", "write,pwrite64", "signal=SIGKILL", "2", Seen::kKilled, 0, Row::kEither},
     {"KilledAtFsync", "fsync,fdatasync", "signal=SIGKILL", "1", Seen::kKilled, 0, Row::kEither},
     {"KilledAtRename", "rename,renameat,renameat2", "signal=SIGKILL", "1", Seen::kKilled, 0, Row::kEither},
 };
@@ -135,9 +137,10 @@ TEST_P(SaveUnderFaults, TheAnswerFileIsOldOrNewAndNothingIsLeftBehind) {
       }
     }
     tracer.stop();
-    // The first traced call after the key was the save's, on its
+    // The first traced call after the key on a file was the save's, on its
     // temporary file (or, for the rename, from it).
-    const auto calls = tracer.calls();
+    auto calls = tracer.calls();
+    std::erase_if(calls, [](const std::string& call) { return call.find("</dev/pts/") != std::string::npos; });
     ASSERT_FALSE(calls.empty()) << tracer.report();
     EXPECT_NE(calls.front().find(".T6A."), std::string::npos) << tracer.report();
     if (row.seen != Seen::kKilled) {

@@ -138,6 +138,69 @@ TEST(SaveKeepsTheFile, ALinkThatNeverEndsIsAnError) {
   EXPECT_EQ(entries(dir.path()), 2u);
 }
 
+// A link owned by another user (made here by root, who may give it away;
+// others cannot make one, and the test is skipped).
+bool plant_foreign_link(const fs::path& target, const fs::path& link) {
+  fs::create_symlink(target, link);
+  return ::lchown(link.c_str(), 65534, 65534) == 0;
+}
+
+// Only links of the user running the program are followed: a link planted
+// by another user, at the start of the links or further on, is error 77
+// for a read and a save alike; nothing is read or written through it, its
+// target is neither changed nor made, and no temporary file is left.
+TEST(SaveKeepsTheFile, ALinkOfAnotherUserIsNeverFollowed) {
+  struct Case {
+    const char* what;
+    bool own_first;     // T6A is the user's own link to the planted one
+    bool target_there;  // the planted link's target exists
+  };
+  const Case cases[] = {
+      {"T6A planted, to a file", false, true},
+      {"T6A planted, to a file not there yet", false, false},
+      {"the user's T6A, to a planted link", true, true},
+  };
+  for (const Case& c : cases) {
+    for (FileMode mode : {FileMode::kInput, FileMode::kOutput}) {
+      SCOPED_TRACE(std::string(c.what) + (mode == FileMode::kInput ? ", read" : ", saved"));
+      testutil::TempDir work, other, notes;
+      if (c.target_there) write_file(notes / "notes", "the student's notes\n");
+      const fs::path planted = c.own_first ? other / "planted" : work / "T6A";
+      if (!plant_foreign_link(notes / "notes", planted)) GTEST_SKIP() << "only root can give a link away";
+      if (c.own_first) fs::create_symlink(planted, work / "T6A");
+
+      rt::FileTable files(work.path());
+      try {
+        files.open(1, "T6A", mode);
+        ADD_FAILURE() << "opened";
+      } catch (const rt::FileFailure& f) {
+        EXPECT_EQ(f.error.number, rt::kForeignLink);
+        EXPECT_EQ(f.error.file, "T6A");
+      }
+      EXPECT_FALSE(files.any_open());
+      if (c.target_there) {
+        EXPECT_EQ(read_file(notes / "notes"), "the student's notes\n");
+      }
+      EXPECT_EQ(entries(notes.path()), c.target_there ? 1u : 0u);
+      EXPECT_TRUE(fs::is_symlink(work / "T6A"));
+      EXPECT_EQ(entries(work.path()), 1u);
+      EXPECT_EQ(entries(other.path()), c.own_first ? 1u : 0u);
+    }
+  }
+}
+
+// What a killed save left beside a planted link's target is not the
+// program's to remove.
+TEST(SaveKeepsTheFile, NothingIsRemovedBesideAPlantedLinksTarget) {
+  testutil::TempDir work, other;
+  write_file(other / "answers", "A\r\n");
+  write_file(other / ".answers.a1B2c3", "someone else's");
+  if (!plant_foreign_link(other / "answers", work / "T6A")) GTEST_SKIP() << "only root can give a link away";
+  rt::FileTable files(work.path());
+  EXPECT_THROW(files.open(1, "T6A", FileMode::kInput), rt::FileFailure);
+  EXPECT_TRUE(fs::exists(other / ".answers.a1B2c3"));
+}
+
 TEST(OnlyRegularFilesAreRead, ANamedPipeADirectoryOrADeviceIsABadFileAtOnce) {
   testutil::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0600), 0);

@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "runtime/elements.h"
 #include "runtime/headless.h"
@@ -222,6 +224,161 @@ TEST(System, ResponderDrivesAProgramByWhatItShows) {
   });
   EXPECT_EQ(got, "y");
   EXPECT_GT(asked, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A screen drawn before a pause is sent before it: before a save's commit
+// (its flush to disk) and as the one-moment screen is drawn. Reads and a
+// save that is dropped send nothing, nor does a save before the program
+// first sent a screen (the previous program's screen stays until then).
+TEST(System, AScreenDrawnBeforeAPauseIsSentBeforeIt) {
+  struct Case {
+    const char* what;
+    bool sent_before;  // the program sent a screen before it drew the one looked at
+    std::function<void(rt::System&)> pause;
+    bool sent;  // the drawn screen is on the display when the pause begins
+  };
+  const auto save = [](rt::System& sys) {
+    sys.open(1, "OUT", rt::FileMode::kOutput);
+    sys.write_line(1, "x");
+    sys.close(1);
+  };
+  const Case cases[] = {
+      {"a save", true, save, true},
+      {"all files closed with a save open", true,
+       [](rt::System& sys) {
+         sys.open(1, "OUT", rt::FileMode::kOutput);
+         sys.write_line(1, "x");
+         sys.close_all();
+       },
+       true},
+      {"a save before the first screen was sent", false, save, false},
+      {"a read", true,
+       [](rt::System& sys) {
+         sys.open(1, "IN", rt::FileMode::kInput);
+         sys.read_line(1);
+         sys.close(1);
+       },
+       false},
+      {"a save dropped", true,
+       [](rt::System& sys) {
+         sys.open(1, "OUT", rt::FileMode::kOutput);
+         sys.discard(1);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::TempDir dir;
+    testutil::write_file(dir / "IN", "line\r\n");
+    rt::Headless h(dir.path());
+    long presents_before = 0;
+    std::string shown;
+    h.run([&](rt::System& sys) {
+      if (c.sent_before) sys.present();
+      sys.locate(5, 10);
+      sys.print("Drawn");
+      presents_before = h.presents();
+      c.pause(sys);
+      shown = h.screen().text_at(5, 10, 5);
+    });
+    EXPECT_EQ(shown == "Drawn", c.sent);
+    EXPECT_EQ(h.presents() - presents_before, c.sent ? 1 : 0);
+  }
+}
+
+// Told to end, the program saves without sending the screen first: the
+// terminal may be gone or have stopped reading.
+TEST(System, ASaveOnTheWayOutSendsNothingFirst) {
+  testutil::TempDir dir;
+  rt::Headless h(dir.path());
+  h.terminate_at(1.0, SIGTERM).idle_limit(60);
+  long presents_before = -1;
+  long presents_at_save = -1;
+  auto out = h.run([&](rt::System& sys) {
+    sys.on_terminate([&] {
+      // Drawn since the last screen was sent, as when the signal comes
+      // while a program draws.
+      sys.print("ending");
+      presents_before = h.presents();
+      sys.open(1, "T6A", rt::FileMode::kOutput);
+      sys.write_line(1, "saved");
+      sys.close(1);
+      presents_at_save = h.presents();
+    });
+    sys.present();
+    for (;;) sys.poll_key();
+  });
+  EXPECT_EQ(out.status, 128 + SIGTERM);
+  EXPECT_EQ(testutil::read_file(dir / "T6A"), "saved\r\n");
+  EXPECT_EQ(presents_at_save, presents_before);
+}
+
+TEST(System, TheOneMomentScreenIsSentAsItIsDrawn) {
+  rt::Headless h;
+  std::string shown;
+  h.run([&](rt::System& sys) {
+    rt::one_moment_screen(sys, 12, 20);
+    shown = h.screen().text_at(12, 20, 26);
+  });
+  EXPECT_EQ(shown, "One moment, please ... ...");
+}
+
+// Sets the current folder for one scope.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(old_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+// The working folder removed while a program runs in it: told, and still
+// named. A folder made anew under the name counts as removed when the
+// program works in the old one (the current folder), not when it names the
+// folder by its path.
+TEST(System, AWorkingFolderRemovedIsToldAndStillNamed) {
+  struct Case {
+    const char* what;
+    bool relative;  // the program works in "." (as the real programs do)
+    bool remove;
+    bool make_anew;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"in place, by its path", false, false, false, false},
+      {"in place, as the current folder", true, false, false, false},
+      {"removed, by its path", false, true, false, true},
+      {"removed, as the current folder", true, true, false, true},
+      {"made anew, by its path", false, true, true, false},
+      {"made anew, as the current folder", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::TempDir root;
+    const std::filesystem::path work = root / "work";
+    std::filesystem::create_directory(work);
+    InFolder in(c.relative ? work : root.path());
+    rt::Headless h(c.relative ? std::filesystem::path(".") : work);
+    bool removed = false;
+    std::filesystem::path named;
+    h.run([&](rt::System& sys) {
+      if (c.remove) std::filesystem::remove(work);
+      if (c.make_anew) std::filesystem::create_directory(work);
+      removed = sys.folder_removed();
+      named = sys.folder_path();
+    });
+    EXPECT_EQ(removed, c.removed);
+    EXPECT_EQ(named, work);
+  }
 }
 
 }  // namespace
