@@ -38,8 +38,10 @@ constexpr std::string_view kReportUsage =
     "  DIR...      with --format=csv: a row per student folder and subject\n"
     "A missing or damaged file ends it with one line and exit status 1.\n";
 
+// Messages name folders and files, whose names may hold anything: they are
+// written as visible text, as the report is.
 int fail(const std::string& message) {
-  std::fprintf(stderr, "trevanic report: %s\n", message.c_str());
+  std::fprintf(stderr, "trevanic report: %s\n", rp::visible_text(message).c_str());
   return 1;
 }
 
@@ -135,18 +137,22 @@ std::string history_as(const std::vector<Row>& rows, const std::string& format) 
   if (format == "csv") {
     o = "attempt,time,pair,section,right,wrong,omitted,section2,right2,wrong2,omitted2,verbal,math\r\n";
     for (const Row& r : rows)
-      o += r.label + "," + rp::csv_field(r.a.time) + "," + r.a.pair + "," + std::to_string(r.a.sections[0].section) +
-           "," + std::to_string(r.a.sections[0].right) + "," + std::to_string(r.a.sections[0].wrong) + "," +
-           std::to_string(r.a.sections[0].omitted) + "," + std::to_string(r.a.sections[1].section) + "," +
-           std::to_string(r.a.sections[1].right) + "," + std::to_string(r.a.sections[1].wrong) + "," +
-           std::to_string(r.a.sections[1].omitted) + "," + std::to_string(r.a.scaled[0]) + "," +
-           std::to_string(r.a.scaled[1]) + "\r\n";
+      o += r.label + "," + rp::csv_text(r.a.time) + "," + rp::csv_text(r.a.pair) + "," +
+           std::to_string(r.a.sections[0].section) + "," + std::to_string(r.a.sections[0].right) + "," +
+           std::to_string(r.a.sections[0].wrong) + "," + std::to_string(r.a.sections[0].omitted) + "," +
+           std::to_string(r.a.sections[1].section) + "," + std::to_string(r.a.sections[1].right) + "," +
+           std::to_string(r.a.sections[1].wrong) + "," + std::to_string(r.a.sections[1].omitted) + "," +
+           std::to_string(r.a.scaled[0]) + "," + std::to_string(r.a.scaled[1]) + "\r\n";
     return o;
   }
   if (format == "json") {
     o = "[\n";
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const std::string line = testtwo::history::line_of(rows[i].a);
+      testtwo::history::Attempt shown = rows[i].a;
+      for (std::string* s : {&shown.time, &shown.pair, &shown.other_pair}) *s = rp::visible_text(*s);
+      for (std::vector<std::string>* v : {&shown.answers, &shown.other_answers})
+        for (std::string& s : *v) s = rp::visible_text(s);
+      const std::string line = testtwo::history::line_of(shown);
       o += "  {\"attempt\": \"" + rows[i].label + "\", " + line.substr(1) + (i + 1 < rows.size() ? ",\n" : "\n");
     }
     return o + "]\n";
@@ -164,10 +170,10 @@ std::string history_as(const std::vector<Row>& rows, const std::string& format) 
   };
   std::string table = columns({"Attempt", "Date and time", "Pair", "Sec. R/W/O", "Sec. R/W/O", "Verbal", "Math"});
   for (const Row& r : rows)
-    table +=
-        columns({r.label, r.a.time, r.a.pair, std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]),
-                 std::to_string(r.a.sections[1].section) + ": " + counts(r.a.sections[1]),
-                 std::to_string(r.a.scaled[0]), std::to_string(r.a.scaled[1])});
+    table += columns({r.label, rp::visible_text(r.a.time), rp::visible_text(r.a.pair),
+                      std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]),
+                      std::to_string(r.a.sections[1].section) + ": " + counts(r.a.sections[1]),
+                      std::to_string(r.a.scaled[0]), std::to_string(r.a.scaled[1])});
   if (rows.empty()) table += "No attempts yet.\n";
   if (format != "html")
     return "Test Two: the history of attempts\n(R/W/O: right, wrong and omitted; Verbal and Math: SAT scores)\n\n" +
@@ -180,8 +186,8 @@ std::string history_as(const std::vector<Row>& rows, const std::string& format) 
   o += "<table><tr><th>Attempt</th><th>Date and time</th><th>Pair</th><th>Section: right/wrong/omitted</th>"
        "<th>Section: right/wrong/omitted</th><th>Verbal</th><th>Math</th></tr>\n";
   for (const Row& r : rows)
-    o += "<tr><td>" + r.label + "</td><td>" + rp::html_escape(r.a.time) + "</td><td>" + r.a.pair + "</td><td>" +
-         std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]) + "</td><td>" +
+    o += "<tr><td>" + r.label + "</td><td>" + rp::html_escape(r.a.time) + "</td><td>" + rp::html_escape(r.a.pair) +
+         "</td><td>" + std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]) + "</td><td>" +
          std::to_string(r.a.sections[1].section) + ": " + counts(r.a.sections[1]) + "</td><td>" +
          std::to_string(r.a.scaled[0]) + "</td><td>" + std::to_string(r.a.scaled[1]) + "</td></tr>\n";
   return o + "</table>\n" + (rows.empty() ? "<p>No attempts yet.</p>\n" : "") + "</body>\n</html>\n";
@@ -202,14 +208,14 @@ std::string class_view(const std::vector<fs::path>& folders, int& status) {
         for (int p = 1; p <= 3 && s.answered; ++p)
           for (const rp::Area& a : s.areas)
             if (a.priority == p && a.total > a.right) missed += (missed.empty() ? "" : "; ") + std::string(a.name);
-        o += rp::csv_field(name) + "," + std::string(s.name) + "," +
+        o += rp::csv_text(name) + "," + std::string(s.name) + "," +
              (s.answered ? std::to_string(s.tally.right) + "," + std::to_string(s.tally.wrong) + "," +
                                std::to_string(s.omitted()) + "," + std::to_string(s.tally.scaled)
                          : std::string(",,,")) +
-             "," + rp::csv_field(missed) + "\r\n";
+             "," + rp::csv_text(missed) + "\r\n";
       }
     } catch (const rp::ReportError& e) {
-      std::fprintf(stderr, "trevanic report: %s\n", e.what());
+      std::fprintf(stderr, "trevanic report: %s\n", rp::visible_text(e.what()).c_str());
       status = 1;
     }
   }
@@ -253,7 +259,8 @@ int report_command(int argc, char** argv, fs::path folder,
     } else if (!arg.starts_with("-")) {
       class_folders.emplace_back(arg);
     } else {
-      std::fprintf(stderr, "trevanic report: unknown option %s\n%s", argv[i], kReportUsage.data());
+      std::fprintf(stderr, "trevanic report: unknown option %s\n%s", rp::visible_text(argv[i]).c_str(),
+                   kReportUsage.data());
       return 2;
     }
   }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "runtime/cp437.h"
 #include "runtime/system.h"
 #include "testtwo/pairs.h"
 #include "testtwo/question_file.h"
@@ -100,7 +101,7 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
   std::istringstream in{std::string(text)};
   std::string word, line;
   while (in >> word) {
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
+    if (!line.empty() && columns(line) + 1 + columns(word) > width) {
       lines.push_back(line);
       line.clear();
     }
@@ -112,7 +113,7 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
 
 std::string pad(std::string_view s, std::size_t width) {
   std::string out(s);
-  if (out.size() < width) out.append(width - out.size(), ' ');
+  if (columns(out) < width) out.append(width - columns(out), ' ');
   return out;
 }
 std::string right(int v, std::size_t width) {
@@ -216,7 +217,9 @@ Report build(const fs::path& folder, const std::vector<PairAnswers>& pairs, bool
             texts.group(f.sys, kFile, at.pair_code, (at.pair_wide - 1) / test_two::kGroupSize);
         if (g.error != 0) throw ReportError(failure(folder, g.error, g.file));
         const auto pos = static_cast<std::size_t>((at.pair_wide - 1) % test_two::kGroupSize + 1);
-        const auto line = [&](int k) { return trim(g.lines[static_cast<std::size_t>(k)][pos]); };
+        // Made visible before the words are split, so that only spaces part
+        // them and every other byte shows as the walk draws it.
+        const auto line = [&](int k) { return trim(visible_bytes(g.lines[static_cast<std::size_t>(k)][pos])); };
         if (at.verbal) {
           if (const int yours = choice_of(q.answer); yours != 0)
             q.explanation.push_back("Why " + q.answer + " is wrong: " + line(yours + 7));
@@ -233,9 +236,9 @@ Report build(const fs::path& folder, const std::vector<PairAnswers>& pairs, bool
 
 std::string as_text(const Report& r) {
   std::ostringstream o;
-  o << "Test Two score report\n" << r.heading << "\n";
+  o << "Test Two score report\n" << visible_text(r.heading) << "\n";
   for (const PairAnswers& p : r.pairs)
-    if (!p.answered()) o << "Pair " << p.code << ": no answers yet.\n";
+    if (!p.answered()) o << "Pair " << visible_text(p.code) << ": no answers yet.\n";
   for (const SubjectReport& s : r.subjects) {
     o << "\n" << s.name << "\n" << std::string(s.name.size(), '=') << "\n";
     if (!s.answered) {
@@ -253,8 +256,8 @@ std::string as_text(const Report& r) {
     for (const Question& q : s.items) {
       if (q.mark != Mark::kWrong) continue;
       any = true;
-      o << "\nSection " << q.section << ", question " << q.number << " (" << q.area << "): your answer " << q.answer
-        << ", the key " << q.key << "\n";
+      o << "\nSection " << q.section << ", question " << q.number << " (" << q.area << "): your answer "
+        << visible_bytes(q.answer) << ", the key " << q.key << "\n";
       for (const std::string& e : q.explanation)
         for (const std::string& l : wrap(e, 74)) o << "    " << l << "\n";
     }
@@ -265,7 +268,7 @@ std::string as_text(const Report& r) {
 
 std::string html_escape(std::string_view text) {
   std::string out;
-  for (char c : text) {
+  for (char c : visible_text(text)) {
     switch (c) {
       case '&':
         out += "&amp;";
@@ -347,13 +350,96 @@ std::string as_html(const Report& r) {
       if (!any) o << "<dl>\n";
       any = true;
       o << "<dt>Section " << q.section << ", question " << q.number << " (" << html_escape(q.area) << "): your answer "
-        << html_escape(q.answer) << ", the key " << q.key << "</dt>\n";
+        << html_escape(visible_bytes(q.answer)) << ", the key " << q.key << "</dt>\n";
       for (const std::string& e : q.explanation) o << "<dd>" << html_escape(e) << "</dd>\n";
     }
     o << (any ? "</dl>\n" : "<p>None.</p>\n") << "</section>\n";
   }
   o << "</body>\n</html>\n";
   return o.str();
+}
+
+std::string visible_bytes(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F)
+      out += c;
+    else
+      out += rt::cp437::utf8(rt::cp437::to_unicode(b));
+  }
+  return out;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence of a printable character at the start of
+// s; 0 for a control, U+FFFE, U+FFFF, or bytes that are not UTF-8 (cut
+// short, overlong, a surrogate, past U+10FFFF).
+std::size_t printable_at(std::string_view s) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(0);
+  if (lead >= 0x20 && lead < 0x7F) return 1;
+  std::size_t n = 0;
+  char32_t u = 0, least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2, u = lead & 0x1Fu, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3, u = lead & 0x0Fu, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4, u = lead & 0x07u, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (s.size() < n) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if ((byte(i) & 0xC0u) != 0x80u) return 0;
+    u = (u << 6) | (byte(i) & 0x3Fu);
+  }
+  if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 0;
+  if (u < 0xA0 || u == 0xFFFE || u == 0xFFFF) return 0;  // C1 controls, and what XML forbids
+  return n;
+}
+
+bool is_number(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  const std::size_t point = s.find('.');
+  const std::string_view whole = s.substr(0, point), part = point == s.npos ? "" : s.substr(point + 1);
+  const auto digits = [](std::string_view d) { return d.find_first_not_of("0123456789") == d.npos; };
+  return whole.size() + part.size() > 0 && digits(whole) && digits(part);
+}
+
+}  // namespace
+
+std::string visible_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    std::size_t n = printable_at(text);
+    if (n > 0) {
+      out += text.substr(0, n);
+    } else {
+      n = 1;
+      out += rt::cp437::utf8(rt::cp437::to_unicode(static_cast<std::uint8_t>(text[0])));
+    }
+    text.remove_prefix(n);
+  }
+  return out;
+}
+
+std::size_t columns(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }));
+}
+
+std::string csv_text(std::string_view text) {
+  std::string cell = visible_text(text);
+  // Spreadsheets take such a cell for a formula; the apostrophe makes it
+  // text, as the usual advice for CSV export has it.
+  if (cell.size() > 1 && std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos && !is_number(cell))
+    cell.insert(0, 1, '\'');
+  return csv_field(cell);
 }
 
 std::string csv_field(std::string_view text) {
@@ -370,18 +456,19 @@ std::string as_csv(const Report& r) {
   std::string out = "pair,section,question,subject,area,answer,key,outcome\r\n";
   for (const SubjectReport& s : r.subjects)
     for (const Question& q : s.items)
-      out += csv_field(q.pair) + "," + std::to_string(q.section) + "," + std::to_string(q.number) + "," +
-             csv_field(s.name) + "," + csv_field(q.area) + "," + csv_field(q.answer) + "," + csv_field(q.key) + "," +
-             std::string(outcome_word(q.mark)) + "\r\n";
+      out += csv_text(q.pair) + "," + std::to_string(q.section) + "," + std::to_string(q.number) + "," +
+             csv_text(s.name) + "," + csv_text(q.area) + "," + csv_text(visible_bytes(q.answer)) + "," +
+             csv_text(q.key) + "," + std::string(outcome_word(q.mark)) + "\r\n";
   return out;
 }
 
 std::string as_json(const Report& r) {
   using json = nlohmann::ordered_json;
   json doc;
-  doc["report"] = r.heading;
+  doc["report"] = visible_text(r.heading);
   doc["pairs"] = json::array();
-  for (const PairAnswers& p : r.pairs) doc["pairs"].push_back({{"pair", p.code}, {"answered", p.answered()}});
+  for (const PairAnswers& p : r.pairs)
+    doc["pairs"].push_back({{"pair", visible_text(p.code)}, {"answered", p.answered()}});
   doc["subjects"] = json::array();
   doc["questions"] = json::array();
   for (const SubjectReport& s : r.subjects) {
@@ -399,14 +486,16 @@ std::string as_json(const Report& r) {
       subj["areas"].push_back({{"area", a.name}, {"priority", a.priority}, {"total", a.total}, {"right", a.right}});
     doc["subjects"].push_back(subj);
     for (const Question& q : s.items) {
-      json item = {{"pair", q.pair}, {"section", q.section}, {"question", q.number}, {"subject", s.name},
-                   {"area", q.area}, {"answer", q.answer},   {"key", q.key},         {"outcome", outcome_word(q.mark)}};
-      if (!q.explanation.empty()) item["explanation"] = q.explanation;
+      json item = {{"pair", q.pair},       {"section", q.section},
+                   {"question", q.number}, {"subject", s.name},
+                   {"area", q.area},       {"answer", visible_bytes(q.answer)},
+                   {"key", q.key},         {"outcome", outcome_word(q.mark)}};
+      for (const std::string& e : q.explanation) item["explanation"].push_back(visible_text(e));
       doc["questions"].push_back(item);
     }
   }
-  // Records that are not UTF-8 (a damaged file) come out replaced, never as
-  // invalid JSON.
+  // Every string is visible text by now, UTF-8 with no control in it; the
+  // replacing handler only guards that.
   return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 

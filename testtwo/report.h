@@ -91,6 +91,26 @@ std::string as_json(const Report& r);
 
 // RFC 4180: a field with a comma, quote or line end in quotes, quotes doubled.
 std::string csv_field(std::string_view text);
+// A text cell of CSV: as visible_text, and a cell a spreadsheet would take
+// for a formula (one that starts with = + - @, tab or CR) gets a leading
+// apostrophe; then quoted as csv_field. A decimal number and a cell of one
+// character (the "-" of a question not answered) are no formula.
+std::string csv_text(std::string_view text);
+// Text for XHTML: as visible_text, with & < > " as entities, so the page
+// holds no character XML 1.0 forbids.
 std::string html_escape(std::string_view text);
+
+// Everything the report takes from a file or a folder's name is written as
+// visible characters, never as a control a terminal or a reader would obey.
+// Bytes of a file (answer records, question texts): printable ASCII as it
+// is, every other byte as the UTF-8 of the code page 437 glyph the screens
+// draw for it.
+std::string visible_bytes(std::string_view bytes);
+// Text meant as UTF-8 (folder names, the strings of HISTORY): its printable
+// characters as they are; each byte of a control character (C0, DEL, C1),
+// of U+FFFE or U+FFFF, or of anything that is not UTF-8 as its glyph.
+std::string visible_text(std::string_view text);
+// Columns the UTF-8 text takes: one per character.
+std::size_t columns(std::string_view text);
 
 }  // namespace testtwo::report

@@ -5,10 +5,12 @@ import csv
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import xml.dom.minidom
 import xml.etree.ElementTree as ET
 
 TREVANIC, DATA = sys.argv[1], sys.argv[2]
@@ -144,6 +146,170 @@ try:
 finally:
     shutil.rmtree(a)
     shutil.rmtree(b)
+
+# Untrusted bytes in every format: hostile answer records, a hostile line of
+# a question file, hostile strings in HISTORY and hostile folder names, read
+# back by the real readers. No control byte reaches an output raw (only the
+# line ends: LF, and CR LF in CSV), every output is UTF-8 without C1
+# controls or the characters XML forbids, and it parses; a CSV text cell
+# never starts as a formula.
+TITLE = b"\x1b]0;owned\x07\x1b[2J"
+SHOWN_TITLE = "\u2190]0;owned\u2022\u2190[2J"  # the glyphs of ESC and BEL
+RECORDS = [TITLE, b"=2+5+cmd|' /C calc'!A0", b"@SUM(1+1)*cmd|' /C calc'!A0", b"-1+1", b"+1+1",
+           b"\x82\xdb\x00\xff\x7f\x9b[31m", b"\xc2\x9b31m\xef\xbf\xbe\xed\xa0\x80", b"\t=tab\x0c\x0b\x08"]
+QUESTION_LINE = b"\x1b]0;title\x07\x1b[2J right \x9b\x82 \tand=cmd"
+SHOWN_QUESTION_LINE = "\u2190]0;title\u2022\u2190[2J right \u00a2\u00e9 \u25cband=cmd"
+NAMES = [  # folder name, its first CSV cell
+    (b"=2+5+" + TITLE + b"\x9b\xff", "'=2+5+" + SHOWN_TITLE + "\u00a2 "),
+    (b"@SUM(1)\xc2\x9b31m\xef\xbf\xbf", "'@SUM(1)\u252c\u00a231m\u2229\u2510\u2510"),
+    (b"-x\t\r\nnext", "'-x\u25cb\u266a\u25d9next"),
+]
+HOSTILE_TIME = "=1+2\u001b]0;t\u0007\u001b[2J\u009b31m\ufffe"
+SHOWN_TIME = "=1+2\u2190]0;t\u2022\u2190[2J\u252c\u00a231m\u2229\u2510\u255b"
+FORMULA = "=+-@\t\r"
+
+
+def history_line(time, answers, other_pair):
+    return json.dumps({"time": time, "pair": "6A", "answers": answers,
+                       "sections": [{"section": 1, "right": 0, "wrong": 0, "omitted": 45},
+                                    {"section": 2, "right": 0, "wrong": 0, "omitted": 35}],
+                       "verbal": 200, "math": 260, "other_pair": other_pair, "other_answers": ["-"] * 65})
+
+
+def hostile_folder(base, name):
+    d = os.path.join(base, name)
+    os.mkdir(d)
+    for entry in os.listdir(DATA):
+        shutil.copy(os.path.join(DATA, entry), os.path.join(d, os.fsencode(entry)))
+    records = RECORDS + [c.encode() for c in KEY_6A[len(RECORDS):]]
+    with open(os.path.join(d, b"T6A"), "wb") as f:
+        f.write(b"".join(r + b"\r\n" for r in records))
+    with open(os.path.join(d, b"T6B"), "wb") as f:
+        f.write(b"-\r\n" * 65)
+    # Question 1's key is A: its explanation is line 8 of the first question.
+    with open(os.path.join(d, b"SAT6A0"), "rb") as f:
+        lines = f.read().split(b"\n")
+    lines[7] = QUESTION_LINE
+    with open(os.path.join(d, b"SAT6A0"), "wb") as f:
+        f.write(b"\n".join(lines))
+    # Attempt 1: only its time is hostile. Attempt 2: its answers and the
+    # other pair's name too (a stricter reader may skip that line).
+    with open(os.path.join(d, b"HISTORY"), "w") as f:
+        f.write(history_line(HOSTILE_TIME, ["P"] * 80, "6B") + "\n")
+        f.write(history_line("2026-12-24 10:00:00", ["\u001b[2J\u0085"] + ["B"] * 79, "\u001b[31m") + "\n")
+    return d
+
+
+def is_number(cell):
+    return re.fullmatch(r"[+-]?(\d+\.?\d*|\.\d+)", cell) is not None
+
+
+def strings_of(value):
+    if isinstance(value, str):
+        yield value
+    elif isinstance(value, dict):
+        for k, v in value.items():
+            yield k
+            yield from strings_of(v)
+    elif isinstance(value, list):
+        for v in value:
+            yield from strings_of(v)
+
+
+def clean(what, data, kind):
+    """Checks one output (bytes); returns its text, parsed by the reader of its kind."""
+    raw = data.replace(b"\r\n", b"\n") if kind == "csv" else data
+    bad = [b for b in raw if (b < 0x20 and b != 0x0A) or b == 0x7F]
+    check(not bad, "%s: control bytes %r" % (what, bytes(bad[:8])))
+    try:
+        text = data.decode("utf-8")  # strict: no surrogates, no overlongs
+    except UnicodeDecodeError as e:
+        check(False, "%s: not UTF-8: %s" % (what, e))
+        return None
+    odd = [c for c in text if "\x80" <= c <= "\x9f" or c in "\ufffe\uffff"]
+    check(not odd, "%s: C1 or non-characters %r" % (what, odd[:4]))
+    try:
+        if kind == "csv":
+            rows = list(csv.reader(io.StringIO(text, newline="")))
+            for cell in (c for r in rows for c in r):
+                check(not (len(cell) > 1 and cell[0] in FORMULA and not is_number(cell)),
+                      "%s: a formula cell %r" % (what, cell))
+            return rows
+        if kind == "json":
+            doc = json.loads(text)
+            for s in strings_of(doc):
+                check(all(c >= " " for c in s), "%s: a control in a string %r" % (what, s))
+            return doc
+        if kind == "html":
+            xml.dom.minidom.parseString(data)
+            root = ET.fromstring(data)
+            for s in root.itertext():
+                check(all(c >= " " or c == "\n" for c in s), "%s: a control in the page %r" % (what, s))
+            return text
+    except Exception as e:  # a reader that refuses the output
+        check(False, "%s: does not parse: %r" % (what, e))
+        return None
+    return text
+
+
+def run(args):
+    out = subprocess.run([os.fsencode(TREVANIC), *args], capture_output=True)
+    clean(" ".join(map(repr, args[-2:])) + ": stderr", out.stderr, "text")
+    return out
+
+
+base = os.fsencode(tempfile.mkdtemp(prefix="trevanic-hostile-"))
+try:
+    folders = [hostile_folder(base, name) for name, _ in NAMES]
+    d = folders[0]
+    for fmt in ("text", "html", "csv", "json"):
+        out = run([b"--dir", d, b"report", b"--format=" + fmt.encode()])
+        check(out.returncode == 0, "hostile %s: exit 0: %r" % (fmt, out.stderr))
+        shown = clean("hostile report " + fmt, out.stdout, fmt)
+        if fmt == "csv" and shown:
+            cells = [r[5] for r in shown[1:] if r[0] == "6A" and r[1] == "1" and r[2] in ("1", "2", "3", "4", "5")]
+            check(cells == [SHOWN_TITLE, "'=2+5+cmd|' /C calc'!A0", "'@SUM(1+1)*cmd|' /C calc'!A0", "'-1+1",
+                            "'+1+1"], "hostile csv: records as text: %r" % cells)
+        elif shown:
+            flat = json.dumps(shown, ensure_ascii=False) if fmt == "json" else shown
+            check(SHOWN_TITLE in flat, "hostile %s: the record as glyphs" % fmt)
+            check(SHOWN_QUESTION_LINE in flat, "hostile %s: the question line as glyphs" % fmt)
+            check(SHOWN_TITLE + "\u00a2 " in flat, "hostile %s: the folder's name as glyphs" % fmt)
+
+        out = run([b"--dir", d, b"report", b"--history", b"--format=" + fmt.encode()])
+        check(out.returncode == 0, "hostile history %s: exit 0: %r" % (fmt, out.stderr))
+        shown = clean("hostile history " + fmt, out.stdout, fmt)
+        if fmt == "csv" and shown:
+            check(shown[1][1] == "'" + SHOWN_TIME, "hostile history csv: the time as text: %r" % shown[1][1])
+        elif fmt == "json" and shown:
+            check(shown[0]["time"] == SHOWN_TIME, "hostile history json: the time as glyphs: %r" % shown[0]["time"])
+        elif shown:
+            check(SHOWN_TIME in shown, "hostile history %s: the time as glyphs" % fmt)
+
+        out = run([b"--dir", d, b"report", b"--attempt", b"1", b"--format=" + fmt.encode()])
+        check(out.returncode == 0, "hostile attempt 1 %s: exit 0: %r" % (fmt, out.stderr))
+        shown = clean("hostile attempt 1 " + fmt, out.stdout, fmt)
+        if fmt != "csv" and shown:
+            flat = json.dumps(shown, ensure_ascii=False) if fmt == "json" else shown
+            check(SHOWN_TIME in flat, "hostile attempt 1 %s: the time in the heading as glyphs" % fmt)
+        out = run([b"--dir", d, b"report", b"--attempt", b"2", b"--format=" + fmt.encode()])
+        clean("hostile attempt 2 " + fmt, out.stdout, fmt)
+
+    out = run([b"report", b"--format=csv", *folders])
+    check(out.returncode == 0, "hostile class: exit 0: %r" % out.stderr)
+    rows = clean("hostile class csv", out.stdout, "csv") or []
+    check([r[0] for r in rows[1::2]] == [cell for _, cell in NAMES], "hostile class: the names as text: %r" % rows)
+
+    # The one line of a missing file names the folder visibly.
+    os.remove(os.path.join(d, b"T6A"))
+    out = run([b"--dir", d, b"report"])
+    err = out.stderr.decode("utf-8", "replace")
+    check(out.returncode == 1 and err.count("\n") == 1 and SHOWN_TITLE in err, "hostile missing T6A: " + err)
+    out = run([b"report", b"--format=csv", d, folders[1]])
+    err = out.stderr.decode("utf-8", "replace")
+    check(out.returncode == 1 and SHOWN_TITLE in err, "hostile class, a missing T6A: " + err)
+finally:
+    shutil.rmtree(base)
 
 for f in failures:
     print("FAIL:", f)

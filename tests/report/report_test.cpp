@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,167 @@ TEST(Report, CsvFieldsAreQuotedAsRfc4180) {
   EXPECT_EQ(rp::csv_field("say \"hi\""), "\"say \"\"hi\"\"\"");
   EXPECT_EQ(rp::csv_field("two\nlines"), "\"two\nlines\"");
   EXPECT_EQ(rp::csv_field(""), "");
+}
+
+// What a terminal, a spreadsheet or a reader would obey, if the report let
+// it through: the bytes from files and folder names as the glyphs the
+// screens draw, whichever way they came.
+TEST(Report, UntrustedBytesAreWrittenAsVisibleCharacters) {
+  struct Row {
+    const char* what;
+    std::string in, bytes, text;  // visible_bytes, visible_text
+  };
+  const std::vector<Row> rows = {
+      {"printable ASCII", "Why A is right", "Why A is right", "Why A is right"},
+      {"a title and a clear screen", "\x1b]0;owned\x07\x1b[2J", "\u2190]0;owned\u2022\u2190[2J",
+       "\u2190]0;owned\u2022\u2190[2J"},
+      {"tab, CR, LF, DEL", "\t\r\n\x7f", "\u25CB\u266A\u25D9\u2302", "\u25CB\u266A\u25D9\u2302"},
+      {"NUL and 255, blanks on the PC", std::string("a\0b\xff", 4), "a b ", "a b "},
+      {"code page letters and blocks", "\x82\xdb", "\u00E9\u2588", "\u00E9\u2588"},
+      {"UTF-8 in a file is bytes", "Jos\xc3\xa9", "Jos\u251C\u2310", "Jos\u00E9"},
+      {"C1 CSI in UTF-8",
+       "\xc2\x9b"
+       "31m",
+       "\u252C\u00A2"
+       "31m",
+       "\u252C\u00A2"
+       "31m"},
+      {"U+FFFE, which XML forbids", "\xef\xbf\xbe", "\u2229\u2510\u255B", "\u2229\u2510\u255B"},
+      {"a lone surrogate", "\xed\xa0\x80", "\u03C6\u00E1\u00C7", "\u03C6\u00E1\u00C7"},
+      {"overlong slash", "\xc0\xaf", "\u2514\u00BB", "\u2514\u00BB"},
+      {"cut short", "\xe2\x82", "\u0393\u00E9", "\u0393\u00E9"},
+      {"outside the planes", "\xf4\x90\x80\x80", "\u2320\u00C9\u00C7\u00C7", "\u2320\u00C9\u00C7\u00C7"},
+      {"a character past the BMP", "\xf0\x9f\x98\x80", "\u2261\u0192\u00FF\u00C7", "\xf0\x9f\x98\x80"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(rp::visible_bytes(r.in), r.bytes) << r.what;
+    EXPECT_EQ(rp::visible_text(r.in), r.text) << r.what;
+    EXPECT_EQ(rp::visible_text(r.text), r.text) << r.what << ": visible text stays as it is";
+  }
+  EXPECT_EQ(rp::html_escape("<b>\x1b[2J&\"</b>"), "&lt;b&gt;\u2190[2J&amp;&quot;&lt;/b&gt;");
+  EXPECT_EQ(rp::columns("\u2190]0;\u00E9"), 5u);
+}
+
+TEST(Report, CsvTextThatASpreadsheetWouldRunGetsAnApostrophe) {
+  const std::vector<std::pair<std::string, std::string>> cells = {
+      {"=2+5", "'=2+5"},
+      {"+1+1", "'+1+1"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"\t=1", "\u25CB=1"},  // the tab is its glyph, so nothing leads
+      {"\r=1", "\u266A=1"},
+      {"-", "-"},  // the mark of a question not answered
+      {"=", "="},
+      {"-12", "-12"},
+      {"+3.5", "+3.5"},
+      {"a=b", "a=b"},
+      {"Reading; Analogies", "Reading; Analogies"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cells) EXPECT_EQ(rp::csv_text(in), out) << in;
+}
+
+// A byte of out that nothing should receive: a control other than the line
+// ends of its format (LF; CR LF in CSV), DEL, a C1 control, or bytes that
+// are not UTF-8. npos when there is none.
+std::size_t first_unclean(const std::string& out, bool crlf) {
+  const auto at = [&](std::size_t i) { return i < out.size() ? static_cast<unsigned char>(out[i]) : 0u; };
+  for (std::size_t i = 0; i < out.size();) {
+    const unsigned c = at(i);
+    if (c == '\n' || (crlf && c == '\r' && at(i + 1) == '\n')) {
+      i += c == '\r' ? 2 : 1;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) return i;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (n == 0 || (n == 4 && c > 0xF4)) return i;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((at(i + k) & 0xC0u) != 0x80u) return i;
+    if (c == 0xC2 && at(i + 1) < 0xA0) return i;                        // C1
+    if (c == 0xE0 && at(i + 1) < 0xA0) return i;                        // overlong
+    if (c == 0xED && at(i + 1) >= 0xA0) return i;                       // surrogate
+    if (c == 0xF0 && at(i + 1) < 0x90) return i;                        // overlong
+    if (c == 0xF4 && at(i + 1) >= 0x90) return i;                       // past U+10FFFF
+    if (c == 0xEF && at(i + 1) == 0xBF && at(i + 2) >= 0xBE) return i;  // U+FFFE, U+FFFF
+    i += n;
+  }
+  return std::string::npos;
+}
+
+// Hostile records in T6A, a hostile explanation line in a question file, a
+// hostile heading (it names the folder): every format holds them visibly,
+// and parses.
+TEST(Report, HostileBytesReachNoFormatRaw) {
+  Records t6a = keyed(test_two::k6A);
+  const std::vector<std::string> hostile = {
+      "\x1b]0;owned\x07\x1b[2J",
+      "=2+5+cmd|' /C calc'!A0",
+      "@SUM(1+1)*cmd|' /C calc'!A0",
+      "-1+1",
+      std::string("\x82\xdb\0\xff\x7f\x9b[31m", 10),
+      "\xc2\x9b"
+      "31m\xef\xbf\xbe\xed\xa0\x80",
+      "\t=tab\x0c\x0b\x08",
+  };
+  for (std::size_t i = 0; i < hostile.size(); ++i) t6a[i] = hostile[i];
+  testutil::TempDir dir;
+  fill(dir, t6a, Records(65, "-"));
+  // Question 1's key is A: its explanation is line 8 of position 1.
+  std::string texts = testutil::read_file(dir / "SAT6A0");
+  std::size_t from = 0;
+  for (int line = 1; line < 8; ++line) from = texts.find('\n', from) + 1;
+  texts.replace(from, texts.find('\n', from) - from, "\x1b]0;title\x07\x1b[2J right \x9b\x82 \tand=cmd");
+  testutil::write_file(dir / "SAT6A0", texts);
+
+  rp::Report r = rp::build(dir.path(), rp::read_answers(dir.path()));
+  r.heading = "The answers now stored in /tmp/=2+5\x1b[2J\xc2\x9b\xff";
+  const struct {
+    const char* format;
+    std::string out;
+    bool crlf;
+  } outputs[] = {{"text", rp::as_text(r), false},
+                 {"html", rp::as_html(r), false},
+                 {"csv", rp::as_csv(r), true},
+                 {"json", rp::as_json(r), false}};
+  for (const auto& o : outputs) {
+    const std::size_t bad = first_unclean(o.out, o.crlf);
+    EXPECT_EQ(bad, std::string::npos) << o.format << " at " << bad << ": "
+                                      << o.out.substr(bad == std::string::npos ? 0 : bad, 20);
+    EXPECT_NE(o.out.find("\u2190]0;owned\u2022\u2190[2J"), std::string::npos) << o.format << ": the record";
+    if (o.crlf) continue;  // the CSV holds no explanations
+    EXPECT_NE(o.out.find("\u2190]0;title\u2022\u2190[2J right \u00A2\u00E9 \u25CBand=cmd"), std::string::npos)
+        << o.format << ": the explanation";
+  }
+  // Text: the explanations wrap within 80 columns still, counted in
+  // characters (a record is as long as its file made it).
+  const std::string& text = outputs[0].out;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = text.substr(at, end - at);
+    if (line.starts_with("    ")) {
+      EXPECT_LE(rp::columns(line), 80u) << line;
+    }
+  }
+  // CSV: the records that would run as formulas are text.
+  const std::string& csv = outputs[2].out;
+  EXPECT_NE(csv.find(",'=2+5+cmd|' /C calc'!A0,"), std::string::npos);
+  EXPECT_NE(csv.find(",'@SUM(1+1)*cmd|' /C calc'!A0,"), std::string::npos);
+  EXPECT_NE(csv.find(",'-1+1,"), std::string::npos);
+  // JSON: it parses, and its strings hold no control even escaped.
+  const nlohmann::json doc = nlohmann::json::parse(outputs[3].out);
+  const auto answer = [&](int q) {
+    for (const nlohmann::json& item : doc["questions"])
+      if (item["pair"] == "6A" && item["section"] == test_two::k6A.sections[0].number && item["question"] == q)
+        return item["answer"].get<std::string>();
+    return std::string("(none)");
+  };
+  EXPECT_EQ(answer(1), "\u2190]0;owned\u2022\u2190[2J");
+  EXPECT_EQ(answer(5), "\u00E9\u2588  \u2302\u00A2[31m");
+  EXPECT_EQ(outputs[3].out.find("\\u00"), std::string::npos);
 }
 
 }  // namespace
