@@ -161,6 +161,7 @@ TEST(MenusEndToEnd, SmallWindowShowsItsSizeAndTheMenuComesBackWhole) {
   EXPECT_FALSE(t.contains("Main Menu"));
   t.resize(25, 80);
   ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) { return main_menu_shown(s, true); })) << t.screen_text();
+  t.settle();  // the rest of the frame, on a loaded machine
   EXPECT_FALSE(t.contains("80 x 25"));
   expect_colours(t, 2, 28, kBlack, kLightCyan);
   expect_colours(t, 12, 28, kBrown, kBlack);

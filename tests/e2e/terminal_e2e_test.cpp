@@ -70,6 +70,7 @@ TEST(TerminalGlyphs, EveryByteShowsItsCodePage437Glyph) {
 TEST(TerminalColours, CgaColoursOnA256ColourTerminal) {
   auto t = probe("colours");
   ASSERT_TRUE(t.wait_for_text(5, 1, "COLOURS"));
+  t.settle();  // the rest of the frame, on a loaded machine
   for (int c = 0; c < 16; ++c) {
     int want = rt::term::nearest_xterm256(rt::term::kCgaRgb[static_cast<std::size_t>(c)]);
     EXPECT_EQ(t.cell(1, 1 + c).fg, vt::Colour::indexed(want)) << "foreground " << c;
@@ -255,6 +256,7 @@ TEST(TerminalWindow, SmallWindowShowsTheSizeNeededUntilEnlarged) {
   ASSERT_TRUE(t.wait_for_contains("100 x 24"));
   t.resize(25, 80);
   ASSERT_TRUE(t.wait_for_text(5, 1, "COLOURS")) << t.screen_text();
+  t.settle();
   EXPECT_FALSE(t.contains("80 x 25"));
   EXPECT_EQ(t.cell(1, 7).fg, vt::Colour::indexed(130));
   EXPECT_EQ(t.cursor_row(), 20);
