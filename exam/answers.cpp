@@ -12,7 +12,9 @@ AnswerSheet::AnswerSheet(rt::System& sys, const testtwo::PairData& pair)
       file_(testtwo::answer_file_name(pair.code)),
       stored_(static_cast<std::size_t>(pair.question_count) + 1),
       first_attempt_(static_cast<std::size_t>(pair.question_count) + 1),
-      tried_(static_cast<std::size_t>(pair.question_count) + 1) {}
+      tried_(static_cast<std::size_t>(pair.question_count) + 1),
+      marked_(static_cast<std::size_t>(pair.question_count) + 1),
+      struck_(static_cast<std::size_t>(pair.question_count) + 1) {}
 
 void AnswerSheet::load() {
   // Until the load has finished, the stored answers are no copy of anything
@@ -92,6 +94,8 @@ void AnswerSheet::record(int q, const std::string& letter, bool first_of_learnin
 void AnswerSheet::forget_tries() {
   for (auto& letters : tried_) letters.fill(false);
 }
+
+bool AnswerSheet::any_marked() const { return std::find(marked_.begin(), marked_.end(), true) != marked_.end(); }
 
 void AnswerSheet::forget_first_attempts() {
   for (std::string& a : first_attempt_) a.clear();

@@ -84,6 +84,7 @@ TEST(NoColour, HighlightsStayVisible) {
   const Case cases[] = {
       {6, 0, {-1, -1, false, false, false}},                                        // normal text: plain
       {11, 0, {-1, -1, true, false, false}},                                        // rules, prompts: bold
+      {8, 0, {-1, -1, false, false, false}},  // dark grey, the dim colour: plain, not bold
       {0, 11, {-1, -1, false, true, false}},                                        // title bars: inverse
       {15, 1, {-1, -1, false, true, false}}, {0, 0, {-1, -1, false, false, true}},  // hidden text stays hidden
   };
