@@ -113,7 +113,7 @@ constexpr KeyHelp kKeysPage[] = {
     {"P", "Pass the question"},
     {"M", "Mark the question for review, or unmark it"},
     {"X, then A-E", "Strike out that choice, or restore it"},
-    {"O", "Overview of the section; a number there goes to it"},
+    {"O", "The section's overview: a number there goes to it"},
     {"F1 or R", "The directions again; F1 on their pages: this page"},
     {"Esc", "Quit to main menu"},
     {"", "After answering:"},
@@ -123,25 +123,30 @@ constexpr KeyHelp kKeysPage[] = {
     {"0-9", "Go to that question: two digits, or one and Enter"},
 };
 constexpr int kKeysColumn = 16;
-constexpr int kKeysDoesColumn = 32;
+constexpr int kKeysDoesColumn = 29;
+constexpr bool keys_page_fits() {
+  for (const KeyHelp& k : kKeysPage)
+    if (k.keys.size() + 2 > kKeysDoesColumn - kKeysColumn || kKeysDoesColumn + k.does.size() > rt::kCols) return false;
+  return true;
+}
+static_assert(keys_page_fits(), "a line of the keys page runs into column 80");
 
 // The mark of a question marked for review, left of its title.
 constexpr std::string_view kMarkedWord = "\x04 MARKED";
 constexpr int kMarkedColumn = 12;
 
-// The overview: nine questions a column, every other row from row 5.
+// The overview: nine questions a column, every other row from row 4.
 constexpr int kOverviewRows = 9;
-constexpr int kOverviewFirstRow = 5;
+constexpr int kOverviewFirstRow = 4;
 constexpr int kOverviewFirstColumn = 12;
 constexpr int kOverviewColumnWidth = 13;
-constexpr std::string_view kOverviewKey =
-    "A-E your answer  P passed  - not answered  \x04 marked  \x10 this question";
+constexpr std::string_view kOverviewKey = "A-E your answer  P passed  - not answered  \x04 marked  \x10 this question";
 constexpr std::string_view kOverviewLegendText = "Type a question's number to go to it    [Esc] Back to the question";
 
 enum class OverviewKey { kDigit, kBack };
 constexpr rt::KeyBinding<OverviewKey> kOverviewKeys[] = {
-    {"0", OverviewKey::kDigit}, {"1", OverviewKey::kDigit}, {"2", OverviewKey::kDigit}, {"3", OverviewKey::kDigit},
-    {"4", OverviewKey::kDigit}, {"5", OverviewKey::kDigit}, {"6", OverviewKey::kDigit}, {"7", OverviewKey::kDigit},
+    {"0", OverviewKey::kDigit}, {"1", OverviewKey::kDigit}, {"2", OverviewKey::kDigit},    {"3", OverviewKey::kDigit},
+    {"4", OverviewKey::kDigit}, {"5", OverviewKey::kDigit}, {"6", OverviewKey::kDigit},    {"7", OverviewKey::kDigit},
     {"8", OverviewKey::kDigit}, {"9", OverviewKey::kDigit}, {kEscKey, OverviewKey::kBack},
 };
 
@@ -431,7 +436,7 @@ std::optional<Event> Module::overview() {
 void Module::draw_overview() {
   section_header(25);
   minutes_left(clock_.elapsed());
-  sys_.locate(3, kOverviewFirstColumn);
+  sys_.locate(2, kOverviewFirstColumn);
   highlight_colour(sys_);
   sys_.print("SECTION OVERVIEW");
   normal_colour(sys_);
@@ -442,8 +447,7 @@ void Module::draw_overview() {
     const std::string& stored = sheet_.stored(t);
     const std::string number = std::to_string(in_section(t));
     const std::string entry = std::string(number.size() < 2 ? " " : "") + number + " " +
-                              (stored.empty() ? std::string("-") : stored) + " " +
-                              (sheet_.marked(t) ? "\x04" : " ");
+                              (stored.empty() ? std::string("-") : stored) + " " + (sheet_.marked(t) ? "\x04" : " ");
     sys_.locate(row, col);
     if (t == q_) {
       highlight_colour(sys_);
