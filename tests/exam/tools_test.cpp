@@ -310,6 +310,24 @@ TEST(Strike, NotOnTheTutoringScreen) {
   EXPECT_EQ(refusals(run), 3);
 }
 
+TEST(Strike, TheTimeRunsOutWhileXWaitsForItsLetter) {
+  ExamRun run(testtwo::pair_6b());
+  run.testing().h().key_at("C", 5).key_at("X", 1790).key_at("B", 1830);
+  EXPECT_EQ(run.run().started, "HUB6");
+  const auto& at = run.h().screens_at_keys();
+  ASSERT_EQ(at.size(), 5u);
+  EXPECT_EQ(trimmed(at[4], 12), std::string(29, ' ') + "Time is up!") << "B came after the time was up";
+  // The time up came at its time, not with the key.
+  int beeps = 0;
+  for (const rt::Sound& s : run.h().sounds()) {
+    if (!s.beep) continue;
+    ++beeps;
+    EXPECT_NEAR(s.at, 1800, 2 * rt::kTick);
+  }
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(run.answers().at(0), "C");
+}
+
 // ---- The section overview ----
 
 // The overview's cell of in-section question n: row and first column.
