@@ -69,7 +69,6 @@ class AnswerSheet {
   // Marked for review: the arrows of the after-answer wait stop there too.
   bool marked(int q) const { return marked_[q]; }
   void toggle_mark(int q) { marked_[q] = !marked_[q]; }
-  bool any_marked() const;
   // Choice c (1-5 for A-E) of q struck out.
   bool struck(int q, int c) const { return c >= 1 && c <= 5 && struck_[q][c]; }
   void toggle_strike(int q, int c) {

@@ -95,8 +95,6 @@ void AnswerSheet::forget_tries() {
   for (auto& letters : tried_) letters.fill(false);
 }
 
-bool AnswerSheet::any_marked() const { return std::find(marked_.begin(), marked_.end(), true) != marked_.end(); }
-
 void AnswerSheet::forget_first_attempts() {
   for (std::string& a : first_attempt_) a.clear();
 }
