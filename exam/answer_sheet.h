@@ -1,6 +1,8 @@
 // The answer sheet of one run of the test module: the answers stored for
 // each question of the pair, the first attempts of Learning Mode, the
-// letters tried, and what the answer file does not hold yet. It loads and
+// letters tried, the questions marked for review and the choices struck
+// out, and what the answer file does not hold yet. Marks and strikes are
+// the run's only: the answer file never holds them. It loads and
 // saves the answer file "T" + pair code (one record per question, in
 // pair-wide order: "-" not answered, "P" passed, or the capital letter
 // given) and keeps the history of attempts.
@@ -63,6 +65,15 @@ class AnswerSheet {
   bool tried(int q, int code) const { return code >= 1 && code <= 16 && tried_[q][code]; }
   // A new mode chosen: no letter counts as tried, no first attempt stands.
   void forget_tries();
+
+  // Marked for review: the arrows of the after-answer wait stop there too.
+  bool marked(int q) const { return marked_[q]; }
+  void toggle_mark(int q) { marked_[q] = !marked_[q]; }
+  // Choice c (1-5 for A-E) of q struck out.
+  bool struck(int q, int c) const { return c >= 1 && c <= 5 && struck_[q][c]; }
+  void toggle_strike(int q, int c) {
+    if (c >= 1 && c <= 5) struck_[q][c] = !struck_[q][c];
+  }
   void forget_first_attempts();
 
  private:
@@ -77,6 +88,8 @@ class AnswerSheet {
   std::vector<std::string> stored_;
   std::vector<std::string> first_attempt_;
   std::vector<std::array<bool, 17>> tried_;
+  std::vector<bool> marked_;
+  std::vector<std::array<bool, 6>> struck_;
   bool loaded_ = false;
   bool saving_ = false;
   bool unsaved_ = false;

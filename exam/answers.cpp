@@ -12,7 +12,9 @@ AnswerSheet::AnswerSheet(rt::System& sys, const testtwo::PairData& pair)
       file_(testtwo::answer_file_name(pair.code)),
       stored_(static_cast<std::size_t>(pair.question_count) + 1),
       first_attempt_(static_cast<std::size_t>(pair.question_count) + 1),
-      tried_(static_cast<std::size_t>(pair.question_count) + 1) {}
+      tried_(static_cast<std::size_t>(pair.question_count) + 1),
+      marked_(static_cast<std::size_t>(pair.question_count) + 1),
+      struck_(static_cast<std::size_t>(pair.question_count) + 1) {}
 
 void AnswerSheet::load() {
   // Until the load has finished, the stored answers are no copy of anything

@@ -23,6 +23,9 @@ enum class Command {
   kLeaveSection,  // up arrow
   kQuitDialog,    // Esc
   kDirections,    // F1 or R: the block's directions pages again
+  kMark,          // M: marks the question for review, or unmarks it
+  kStrike,        // X, then a letter: strikes that choice out, or restores it
+  kOverview,      // O: the section's questions and their states
 };
 
 // What a key wait saw. A wait that knows Esc runs the quit dialog itself;
@@ -33,7 +36,7 @@ struct Event {
     kDeclined,  // Esc, and the quit dialog was answered N
     kQuit,      // Esc, and the quit dialog was answered Y: the run ends
     kTimeUp,    // a clocked wait in Testing Mode: the section's time ran out
-    kNumber,    // the after-answer wait: a question number was typed
+    kNumber,    // a question number was typed (after answering, or on the overview)
   };
   Kind kind = kKey;
   std::string key;                     // kKey; letters as capitals in a clocked wait

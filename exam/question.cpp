@@ -11,8 +11,12 @@
 //   move on -> set-up of the next question, or the section end
 //
 // The directions key (F1 or R) at the answer wait and the after-answer
-// wait shows the block's directions pages inside the wait, then puts the
-// screen back and the wait goes on.
+// wait shows the block's directions pages inside the wait (and after them,
+// with F1 on a page, the page of all the keys), then puts the screen back
+// and the wait goes on. So do the student's tools there: M marks the
+// question for review, X and a letter strike a choice out, O shows the
+// section's overview, where a typed number leaves for the move on as at
+// the after-answer wait.
 //
 // Each step returns the next one to run(). A key wait returns what it saw;
 // a confirmed quit or the time running out goes back to run() as the step
@@ -35,22 +39,39 @@ using rt::key::kLeftArrow;
 using rt::key::kRightArrow;
 using rt::key::kUpArrow;
 
-// Row 25 of the question screen names the directions key while a wait
-// takes it.
+// Row 25 of the question screen names the keys of its wait, in the order
+// of the table: the most useful first, and those that do not fit left for
+// the keys page.
 constexpr std::string_view kDirectionsLegend = "[F1] or [R] Directions";
+constexpr std::string_view kMarkLegend = "[M] Mark";
+constexpr std::string_view kStrikeLegend = "[X] Strike out";
+constexpr std::string_view kOverviewLegend = "[O] Overview";
+// Row 25 up to column 79: the last cell of the screen is never written.
+constexpr std::size_t kLegendWidth = 78;
 
-// The answer wait takes only Esc, the answer letters and the directions
-// key; other keys, also the arrows, are refused inside the wait. F1 has the
-// letter R beside it for terminals that keep F1 for themselves.
+// The answer wait takes only Esc, the answer letters, the directions key
+// and the tools; other keys, also the arrows, are refused inside the wait.
+// F1 has the letter R beside it for terminals that keep F1 for themselves.
 constexpr rt::KeyBinding<Command> kAnswerKeys[] = {
-    {"A", Command::kLetter},         {"B", Command::kLetter},
-    {"C", Command::kLetter},         {"D", Command::kLetter},
-    {"E", Command::kLetter},         {"P", Command::kLetter},
-    {kEscKey, Command::kQuitDialog}, {kF1Key, Command::kDirections, kDirectionsLegend},
+    {kF1Key, Command::kDirections, kDirectionsLegend},
+    {"M", Command::kMark, kMarkLegend},
+    {"X", Command::kStrike, kStrikeLegend},
+    {"O", Command::kOverview, kOverviewLegend},
+    {"A", Command::kLetter},
+    {"B", Command::kLetter},
+    {"C", Command::kLetter},
+    {"D", Command::kLetter},
+    {"E", Command::kLetter},
+    {"P", Command::kLetter},
+    {kEscKey, Command::kQuitDialog},
     {"R", Command::kDirections},
 };
 
 constexpr rt::KeyBinding<Command> kAfterAnswerKeys[] = {
+    {kF1Key, Command::kDirections, kDirectionsLegend},
+    {"M", Command::kMark, kMarkLegend},
+    {"X", Command::kStrike, kStrikeLegend},
+    {"O", Command::kOverview, kOverviewLegend},
     {"A", Command::kLetter},
     {"B", Command::kLetter},
     {"C", Command::kLetter},
@@ -62,7 +83,6 @@ constexpr rt::KeyBinding<Command> kAfterAnswerKeys[] = {
     {kLeftArrow, Command::kLastPassed},
     {kRightArrow, Command::kNextPassed},
     {kUpArrow, Command::kLeaveSection},
-    {kF1Key, Command::kDirections, kDirectionsLegend},
     {"R", Command::kDirections},
     {"0", Command::kDigit},
     {"1", Command::kDigit},
@@ -76,12 +96,72 @@ constexpr rt::KeyBinding<Command> kAfterAnswerKeys[] = {
     {"9", Command::kDigit},
 };
 
+// The keys the question screen's wait deals with itself: they leave the
+// legend on row 25.
+bool kept_in_wait(Command c) {
+  return c == Command::kDirections || c == Command::kMark || c == Command::kStrike || c == Command::kOverview;
+}
+
+// The page of all the keys of the question screen, the last of the
+// directions shown again: one line per key, in this one table.
+struct KeyHelp {
+  std::string_view keys;
+  std::string_view does;
+};
+constexpr KeyHelp kKeysPage[] = {
+    {"A-E", "Answer; in Testing Mode another letter changes it"},
+    {"P", "Pass the question"},
+    {"M", "Mark the question for review, or unmark it"},
+    {"X, then A-E", "Strike out that choice, or restore it"},
+    {"O", "The section's overview: a number there goes to it"},
+    {"F1 or R", "The directions again; F1 on their pages: this page"},
+    {"Esc", "Quit to main menu"},
+    {"", "After answering:"},
+    {"Enter", "The next question"},
+    {"\x1B and \x1A", "The last or next passed or marked question"},
+    {"\x18", "End of the section"},
+    {"0-9", "Go to that question: two digits, or one and Enter"},
+};
+constexpr int kKeysColumn = 16;
+constexpr int kKeysDoesColumn = 29;
+constexpr bool keys_page_fits() {
+  for (const KeyHelp& k : kKeysPage)
+    if (k.keys.size() + 2 > kKeysDoesColumn - kKeysColumn || kKeysDoesColumn + k.does.size() > rt::kCols) return false;
+  return true;
+}
+static_assert(keys_page_fits(), "a line of the keys page runs into column 80");
+
+// The mark of a question marked for review, left of its title.
+constexpr std::string_view kMarkedWord = "\x04 MARKED";
+constexpr int kMarkedColumn = 12;
+
+// The overview: nine questions a column, every other row from row 4.
+constexpr int kOverviewRows = 9;
+constexpr int kOverviewFirstRow = 4;
+constexpr int kOverviewFirstColumn = 12;
+constexpr int kOverviewColumnWidth = 13;
+constexpr std::string_view kOverviewKey = "A-E your answer  P passed  - not answered  \x04 marked  \x10 this question";
+constexpr std::string_view kOverviewLegendText = "Type a question's number to go to it    [Esc] Back to the question";
+
+enum class OverviewKey { kDigit, kBack };
+constexpr rt::KeyBinding<OverviewKey> kOverviewKeys[] = {
+    {"0", OverviewKey::kDigit}, {"1", OverviewKey::kDigit}, {"2", OverviewKey::kDigit},    {"3", OverviewKey::kDigit},
+    {"4", OverviewKey::kDigit}, {"5", OverviewKey::kDigit}, {"6", OverviewKey::kDigit},    {"7", OverviewKey::kDigit},
+    {"8", OverviewKey::kDigit}, {"9", OverviewKey::kDigit}, {kEscKey, OverviewKey::kBack},
+};
+
+// What row 25 asks while X waits for its letter.
+constexpr std::string_view kStrikePrompt = "Strike out or restore which choice? [A]-[E]";
+
 // The keys of a directions page shown again: back a page, or the quit
 // dialog; any other key turns to the next page.
-enum class Paging { kBack, kQuitDialog };
+// F1 (or R) turns to the page of all the keys.
+enum class Paging { kBack, kQuitDialog, kKeys };
 constexpr rt::KeyBinding<Paging> kPagingKeys[] = {
     {kUpArrow, Paging::kBack, "[\x18] Previous page"},
     {kEscKey, Paging::kQuitDialog},
+    {kF1Key, Paging::kKeys, "[F1] All keys"},
+    {"R", Paging::kKeys},
 };
 
 // The second key of a typed number: a digit (true), or Enter (false) for a
@@ -122,13 +202,30 @@ Module::Step Module::setup_screen() {
   section_header(55);
   question_title();
   question_text_panel();
+  choices_on_screen_ = true;
   // Reading directions, loading texts and drawing do not count against the
   // section.
   clock_.leave_out_since(setup_start);
   return Step::kAnswerWait;
 }
 
-void Module::question_title() { testtwo::view::title(sys_, in_section(q_)); }
+void Module::question_title() {
+  // Before the title, whose line end leaves the cursor where it always has.
+  if (sheet_.marked(q_)) review_mark();
+  testtwo::view::title(sys_, in_section(q_));
+}
+
+void Module::review_mark() {
+  sys_.locate(1, kMarkedColumn);
+  if (sheet_.marked(q_)) {
+    highlight_colour(sys_);
+    sys_.print(kMarkedWord);
+  } else {
+    normal_colour(sys_);
+    sys_.print(std::string(kMarkedWord.size(), ' '));
+  }
+  normal_colour(sys_);
+}
 
 void Module::draw_time_bar() {
   for (int j = 1; j <= 24; ++j) {
@@ -148,6 +245,9 @@ Module::Step Module::answer_wait() {
       prompt_area_clearing();
       continue;
     }
+    // A number typed on the overview: the question is left as it is, not
+    // answered, as a passed one is left after answering.
+    if (event.kind == Event::kNumber) return go_to_number(event.number);
     if (accepted(event.key, q_)) return record(event.key);
     refusal_tone();
   }
@@ -156,13 +256,13 @@ Module::Step Module::answer_wait() {
 // The wait of the question screen: a key of the table, with row 2 kept
 // fresh; other keys are refused in the wait. Esc runs the quit dialog, a
 // digit the number entry, and the directions key shows the pages and goes
-// on waiting.
+// on waiting; so do the tools, M, X and O.
 Event Module::clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys) {
-  const std::string legend = keys_legend(keys);
+  std::string legend = keys_legend(keys);
   // The legend goes with the key that ends the wait; the directions pages
-  // put it back with the rest of the screen.
+  // and the overview put it back with the rest of the screen.
   const auto taken = [&](const std::optional<Command>& command) {
-    if (command != Command::kDirections) clear_keys_legend(legend);
+    if (!command || !kept_in_wait(*command)) clear_keys_legend(legend);
   };
   for (;;) {
     const Event event = wait({.keys = keys, .clock = true, .taken = taken});
@@ -177,6 +277,25 @@ Event Module::clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys) {
       case Command::kDirections:
         // Back at the question the wait goes on as if the key had not come.
         if (std::optional<Event> out = directions_again()) return *out;
+        continue;
+      case Command::kMark:
+        sheet_.toggle_mark(q_);
+        review_mark();
+        continue;
+      case Command::kStrike: {
+        // Only where the choices are on screen, not on the tutoring screen.
+        if (!choices_on_screen_) {
+          refusal_tone();
+          continue;
+        }
+        clear_keys_legend(legend);
+        const std::optional<Event> out = strike_out();
+        if (out) return *out;
+        legend = keys_legend(keys);
+        continue;
+      }
+      case Command::kOverview:
+        if (std::optional<Event> out = overview()) return *out;
         continue;
       default:
         return event;
@@ -262,6 +381,90 @@ int Module::number_entry(char first_digit) {
   return static_cast<int>(rt::text_value(text));
 }
 
+std::optional<Event> Module::strike_out() {
+  sys_.locate(25, 2);
+  highlight_colour(sys_);
+  sys_.print(kStrikePrompt);
+  normal_colour(sys_);
+  // Any key; Esc too is only a key here.
+  const Event event = wait({.clock = true, .save_first = false, .quit_dialog = false});
+  sys_.locate(25, 2);
+  sys_.print(std::string(kStrikePrompt.size(), ' '));
+  if (event.kind == Event::kTimeUp) return event;
+  const std::string letter = capital(event.key);
+  if (letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'E' && accepted(letter, q_)) {
+    const int c = letter_code(static_cast<unsigned char>(letter[0]));
+    sheet_.toggle_strike(q_, c);
+    choice_line(c + 1, Highlight::kMarked);
+  } else {
+    refusal_tone();
+  }
+  return std::nullopt;
+}
+
+std::optional<Event> Module::overview() {
+  const rt::Screen question = sys_.screen();
+  const double opened = now();
+  draw_overview();
+  rt::Wait<OverviewKey> w;
+  w.keys = kOverviewKeys;
+  w.refuse = [this] { refusal_tone(); };
+  // Testing Mode: the section's time runs on here, and its end ends the
+  // section as at the question.
+  w.clock = [this] {
+    const double elapsed = clock_.elapsed();
+    minutes_left(elapsed);
+    return !out_of_time(elapsed);
+  };
+  const rt::Waited<OverviewKey> seen = rt::wait(sys_, w);
+  if (seen.kind == rt::Waited<OverviewKey>::kTimeUp) return Event::of(Event::kTimeUp);
+  if (seen.action == OverviewKey::kDigit) {
+    // As at the after-answer wait: the digit shown, then the second key.
+    sys_.locate(24, 77);
+    print_inverse(sys_, seen.key + "  ");
+    return Event::typed(number_entry(seen.key[0]));
+  }
+  restore_screen(question);
+  if (mode_ == Mode::kLearning) {
+    clock_.leave_out_since(opened);
+  } else {
+    catch_up_arrows();
+  }
+  return std::nullopt;
+}
+
+void Module::draw_overview() {
+  section_header(25);
+  minutes_left(clock_.elapsed());
+  sys_.locate(2, kOverviewFirstColumn);
+  highlight_colour(sys_);
+  sys_.print("SECTION OVERVIEW");
+  normal_colour(sys_);
+  for (int t = section_first_; t <= section_last_; ++t) {
+    const int i = t - section_first_;
+    const int row = kOverviewFirstRow + 2 * (i % kOverviewRows);
+    const int col = kOverviewFirstColumn + kOverviewColumnWidth * (i / kOverviewRows);
+    const std::string& stored = sheet_.stored(t);
+    const std::string number = std::to_string(in_section(t));
+    const std::string entry = std::string(number.size() < 2 ? " " : "") + number + " " +
+                              (stored.empty() ? std::string("-") : stored) + " " + (sheet_.marked(t) ? "\x04" : " ");
+    sys_.locate(row, col);
+    if (t == q_) {
+      highlight_colour(sys_);
+      sys_.print("\x10");
+      print_inverse(sys_, entry);
+    } else {
+      sys_.print(" " + entry);
+    }
+  }
+  sys_.locate(22, 1 + (rt::kCols - static_cast<int>(kOverviewKey.size())) / 2);
+  sys_.print(kOverviewKey);
+  rt::rule_line(sys_);
+  sys_.locate(24, 2);
+  sys_.print(kOverviewLegendText);
+  normal_colour(sys_);
+}
+
 std::optional<Event> Module::directions_again() {
   const DirectionsPages& pages = directions_of_block();
   if (pages.empty()) {
@@ -270,24 +473,45 @@ std::optional<Event> Module::directions_again() {
   }
   const rt::Screen question = sys_.screen();
   const double opened = now();
+  // After the last page, reached only with F1 from any of them: the keys.
+  const std::size_t keys_page = pages.size();
   std::size_t p = 0;
-  while (p < pages.size()) {
-    draw_directions_page(pages[p]);
-    // Row 25 names the key that turns back, where there is a page to turn
-    // back to.
-    if (p > 0) {
-      sys_.locate(25, 2);
-      highlight_colour(sys_);
-      sys_.print(kPagingKeys[0].legend);
-      normal_colour(sys_);
+  for (bool done = false; !done;) {
+    if (p == keys_page) {
+      draw_keys_page();
+    } else {
+      draw_directions_page(pages[p]);
     }
+    // Row 25 names the key that turns back, where there is a page to turn
+    // back to, and the one to the keys, where that is not the page shown.
+    std::string legend;
+    for (const rt::KeyBinding<Paging>& b : kPagingKeys) {
+      if (b.legend.empty() || (b.action == Paging::kBack && p == 0) || (b.action == Paging::kKeys && p == keys_page))
+        continue;
+      legend += (legend.empty() ? "" : "  ") + std::string(b.legend);
+    }
+    sys_.locate(25, 2);
+    highlight_colour(sys_);
+    sys_.print(legend);
+    normal_colour(sys_);
     for (;;) {
       continue_prompt();
       const Event event = page_key();
       if (event.kind == Event::kQuit || event.kind == Event::kTimeUp) return event;
       if (event.kind == Event::kDeclined) continue;
-      if (rt::action_for(kPagingKeys, event.key) != Paging::kBack) {
-        ++p;
+      const std::optional<Paging> paging = rt::action_for(kPagingKeys, event.key);
+      if (paging == Paging::kKeys && p != keys_page) {
+        p = keys_page;
+        break;
+      }
+      if (paging != Paging::kBack) {
+        // Any other key turns on; past the last page (or the keys page) the
+        // question is back.
+        if (p + 1 >= keys_page) {
+          done = true;
+        } else {
+          ++p;
+        }
         break;
       }
       if (p > 0) {
@@ -307,6 +531,21 @@ std::optional<Event> Module::directions_again() {
     catch_up_arrows();
   }
   return std::nullopt;
+}
+
+void Module::draw_keys_page() {
+  section_header(25);
+  sys_.locate(3, kKeysColumn);
+  highlight_colour(sys_);
+  sys_.print("THE KEYS OF THE QUESTION SCREEN");
+  normal_colour(sys_);
+  int row = 5;
+  for (const KeyHelp& k : kKeysPage) {
+    if (k.keys.empty()) ++row;  // a heading stands apart
+    print_at(sys_, row, kKeysColumn, k.keys.empty() ? k.does : k.keys);
+    if (!k.keys.empty()) print_at(sys_, row, kKeysDoesColumn, k.does);
+    ++row;
+  }
 }
 
 Event Module::page_key() {
@@ -361,6 +600,7 @@ Module::Step Module::feedback() {
 
   // The tutoring screen.
   section_header(55);
+  choices_on_screen_ = false;
   question_title();
   lead_block(2);
   if (verbal(q_) && !right) explanation_panel();
@@ -380,8 +620,12 @@ Module::Step Module::feedback() {
 
 std::string Module::keys_legend(std::span<const rt::KeyBinding<Command>> keys) {
   std::string legend;
-  for (const rt::KeyBinding<Command>& b : keys)
-    if (!b.legend.empty()) legend += (legend.empty() ? "" : "  ") + std::string(b.legend);
+  for (const rt::KeyBinding<Command>& b : keys) {
+    if (b.legend.empty() || (b.action == Command::kStrike && !choices_on_screen_)) continue;
+    const std::string next = (legend.empty() ? "" : "  ") + std::string(b.legend);
+    // What does not fit is on the keys page.
+    if (legend.size() + next.size() <= kLegendWidth) legend += next;
+  }
   sys_.locate(25, 2);
   highlight_colour(sys_);
   sys_.print(legend);
@@ -442,6 +686,9 @@ Module::Step Module::after_answer() {
       case Command::kDigit:
       case Command::kQuitDialog:
       case Command::kDirections:
+      case Command::kMark:
+      case Command::kStrike:
+      case Command::kOverview:
         break;  // the wait has dealt with these
     }
   }
@@ -463,7 +710,7 @@ Module::Step Module::go_to_number(int number) {
 
 bool Module::jump_to_passed(int direction) {
   for (int t = q_ + direction; t >= section_first_ && t <= section_last_; t += direction) {
-    if (!sheet_.passed(t)) continue;
+    if (!sheet_.passed(t) && !sheet_.marked(t)) continue;
     texts_loaded_ = false;
     q_ = t - 1;
     show_next_number();
@@ -479,11 +726,15 @@ void Module::show_next_number() {
 }
 
 bool Module::no_more_message() {
+  // The words name the marks only where the section has some.
+  bool marks = false;
+  for (int t = section_first_; t <= section_last_; ++t) marks = marks || sheet_.marked(t);
   for (;;) {
     print_at(sys_, 24, 1, kBlank80);
-    sys_.locate(24, 16);
+    sys_.locate(24, marks ? 12 : 16);
     highlight_colour(sys_);
-    sys_.print("No more passed questions.  Hit any key to continue ... ...");
+    sys_.print(marks ? "No more passed or marked questions.  Hit any key to continue ... ..."
+                     : "No more passed questions.  Hit any key to continue ... ...");
     normal_colour(sys_);
     const Event event = plain_key_wait();
     if (event.kind != Event::kDeclined) return event.kind != Event::kQuit;

@@ -168,6 +168,9 @@ class Module {
   std::optional<Event> directions_again();
   // A key of a re-shown directions page; Testing Mode keeps its clock.
   Event page_key();
+  // The page after the directions shown again: every key of the question
+  // screen.
+  void draw_keys_page();
 
   // --- one question, from set-up to leaving it, and its section (question.cpp) ---
   Step section_pass();
@@ -195,7 +198,17 @@ class Module {
   // bar was hidden for a while with the clock running.
   void catch_up_arrows();
   void question_title();
-  // Next-passed (+1) and last-passed (-1) searches; false when none.
+  // "MARKED" left of the title while q_ is marked for review.
+  void review_mark();
+  // X at a wait: the next key strikes out that choice or restores it; any
+  // other key is refused. An event only when the time ran out meanwhile.
+  std::optional<Event> strike_out();
+  // The overview of the section's questions: Esc puts the question back as
+  // it was; a typed number comes back as kNumber, and in Testing Mode the
+  // time running out as kTimeUp.
+  std::optional<Event> overview();
+  void draw_overview();
+  // Next (+1) and last (-1) passed or marked question; false when none.
   bool jump_to_passed(int direction);
   // False when the quit was confirmed on the message.
   bool no_more_message();
@@ -233,6 +246,8 @@ class Module {
   bool answered_in_visit_ = false;
   bool changed_in_pass_ = false;  // an answer was changed in the after-answer wait
   bool texts_loaded_ = false;
+  // The choices of q_ are on screen (not the tutoring screen): X may strike.
+  bool choices_on_screen_ = false;
 
   // Directions pages by directions number, kept once read: those shown
   // before a block and those shown again. No entry: not read yet.

@@ -84,7 +84,11 @@ void Module::lead_block(int base) { view::lead_block(sys_, base, text_line(1)); 
 void Module::choice_line(int i, Highlight highlight) {
   const std::string& line = text_line(i);
   // One colour for the whole line, decided on the line, not on the piece.
-  view::choice(sys_, i - 1, line, line_fg(highlighted(line, highlight)));
+  // A struck-out choice is dim unless highlighted: a tried letter keeps its
+  // highlight, and its mark says it is struck out.
+  const bool lit = highlighted(line, highlight);
+  const bool struck = sheet_.struck(q_, i - 1);
+  view::choice(sys_, i - 1, line, lit || !struck ? line_fg(lit) : view::kDim, struck ? &view::kStruck : nullptr);
 }
 
 void Module::pass_line(Highlight highlight) { view::pass_line(sys_, line_fg(highlighted(view::kPassText, highlight))); }

@@ -29,6 +29,10 @@ constexpr std::string_view kSixBlanks = "      ";
 const std::string kShortLegend = std::string("[\x18] Return to previous screen    [") + "\x11\xC4\xD9" + "] Continue";
 const std::string kFullLegend =
     std::string("[Prt Sc] Print screen    [\x18] Return to previous screen    [") + "\x11\xC4\xD9" + "] Continue";
+// Row 25 names the print key a terminal does give; the incorrect-answers
+// screen has it after the walk keys.
+constexpr std::string_view kPrintLegend = "[Ctrl-P] Print screen";
+constexpr std::string_view kShortPrintLegend = "[Ctrl-P] Print";
 
 enum class Page { kReminder, kSummary, kSkills, kIncorrect };
 
@@ -147,8 +151,18 @@ class Analysis {
         break;
       case Page::kIncorrect:
         draw_incorrect();
-        break;
+        return;  // its row 25 names the print key with the walk keys
     }
+    print_legend();
+  }
+
+  // Drawn with the page, not with the legend of each key wait: a print's
+  // message on row 25 stays until the page is left.
+  void print_legend() {
+    sys_.locate(25, 4);
+    sys_.color(kLightCyan, kBlack);
+    sys_.print(kPrintLegend);
+    sys_.color(kBrown, kBlack);
   }
 
   void draw_reminder() {
@@ -271,10 +285,12 @@ class Analysis {
     sys_.color(kBrown, kBlack);
   }
 
-  // Row 25 names the walk keys, in the colours of the legend above it.
+  // Row 25 names the walk keys and the print key, in the colours of the
+  // legend above it.
   void walk_legend() {
     std::string text;
     for (const rt::KeyBinding<Walk>& b : kWalkKeys) text += (text.empty() ? "" : "  ") + std::string(b.legend);
+    text += "  " + std::string(kShortPrintLegend);
     sys_.locate(25, 4);
     sys_.color(kLightCyan, kBlack);
     sys_.print(text);
@@ -321,6 +337,10 @@ class Analysis {
 
   // True for yes.
   bool quit_dialog() {
+    // The legend's start left of the dialog goes too.
+    sys_.locate(24, 1);
+    sys_.color(kBrown, kBlack);
+    sys_.print(std::string(static_cast<std::size_t>(s_.quit_col - 1), ' '));
     sys_.locate(24, s_.quit_col);
     sys_.color(kLightCyan, kBlack);
     sys_.print(kBlankRun);

@@ -27,6 +27,8 @@ constexpr rt::KeyBinding<Move> kWalkPageKeys[] = {
 const std::string kLegend =
     std::string("[\x18] Previous page    [") + "\x11\xC4\xD9" + "] Next page    [Esc] Back to the list";
 
+constexpr std::string_view kLastPage = "The last page:  [Esc] Back to the list";
+
 namespace view = testtwo::view;
 
 // The two marks in the indent of a choice's first row: words, so that they
@@ -49,6 +51,13 @@ class WalkPages {
     const int pages = 2 * static_cast<int>(numbers.size());
     for (int page = 0;;) {
       draw(numbers[static_cast<std::size_t>(page / 2)], page % 2 == 1);
+      // Enter goes no further on the last page: row 25 says how out.
+      if (page + 1 == pages) {
+        sys_.locate(25, 4);
+        sys_.color(kLightCyan, kBlack);
+        sys_.print(kLastPage);
+        sys_.color(kBrown, kBlack);
+      }
       for (bool moved = false; !moved;) {
         rt::rule_line(sys_);  // leaves colour 11 on 0 for the legend
         sys_.locate(24, 4);

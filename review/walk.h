@@ -19,7 +19,7 @@ enum class Walk { kMissed, kSkipped };
 
 // The keys of the incorrect-answers screen that start a walk.
 inline constexpr rt::KeyBinding<Walk> kWalkKeys[] = {
-    {"W", Walk::kMissed, "[W] Walk through the missed questions"},
+    {"W", Walk::kMissed, "[W] Walk the missed questions"},
     {"S", Walk::kSkipped, "[S] The passed and unanswered"},
 };
 

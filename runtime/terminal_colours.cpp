@@ -67,10 +67,11 @@ Shade shade_for(ColourMode mode, int fg, int bg) {
   switch (mode) {
     case ColourMode::kNone:
       // What stands out on the PC stays visible: a coloured background
-      // (title bars, highlighted answers) inverse, bright text bold.
+      // (title bars, highlighted answers) inverse, bright text bold. Dark
+      // grey is the dim colour (a choice struck out): it stays plain.
       s.blank = fg == bg;
       s.reverse = bg != 0;
-      s.bold = fg >= 8 && !s.reverse;
+      s.bold = fg > 8 && !s.reverse;
       return s;
     case ColourMode::kBasic8:
       s.fg = kToAnsi[static_cast<std::size_t>(fg & 7)];

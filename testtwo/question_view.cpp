@@ -78,12 +78,13 @@ void lead_block(rt::System& sys, int base, std::string_view line) {
   }
 }
 
-void choice(rt::System& sys, int c, std::string_view line, int fg) {
+void choice(rt::System& sys, int c, std::string_view line, int fg, const Mark* mark) {
   const int pieces = static_cast<int>(line.size() / kPieceWidth) + 1;
   for (int r = 1; r <= pieces; ++r) {
     sys.locate(choice_row(c) + r - 1, 1);
     piece(sys, line, r, fg);
   }
+  if (mark) view::mark(sys, choice_row(c), *mark);
 }
 
 void pass_line(rt::System& sys, int fg) {

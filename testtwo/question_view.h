@@ -29,6 +29,8 @@ inline constexpr std::string_view kPassText = "(P) Pass";
 inline constexpr int kNormal = rt::kBrown;
 inline constexpr int kHighlight = rt::kLightCyan;
 inline constexpr int kBackground = rt::kBlack;
+// A choice struck out: still readable, but dim.
+inline constexpr int kDim = rt::kDarkGray;
 
 // A word drawn in the indent of a row, e.g. beside a choice.
 struct Mark {
@@ -37,6 +39,10 @@ struct Mark {
   int fg = kNormal;
   int bg = kBackground;
 };
+
+// The mark of a choice struck out, just before its letter: a letter, so
+// that it reads without colour too.
+inline constexpr Mark kStruck{.word = "x", .col = 14};
 
 // First row of choice c (1-5 for A-E): 8, 10, ... 16.
 constexpr int choice_row(int c) { return 2 * c + 6; }
@@ -57,8 +63,9 @@ void text_block(rt::System& sys, int base, std::string_view line);
 void lead_block(rt::System& sys, int base, std::string_view line);
 
 // Choice c (1-5) from choice_row(c) in fg: one row per piece, with one
-// more row (the indent only) for a line of exactly 40, 80, ... characters.
-void choice(rt::System& sys, int c, std::string_view line, int fg);
+// more row (the indent only) for a line of exactly 40, 80, ... characters;
+// then the mark, when given, in the indent of its first row.
+void choice(rt::System& sys, int c, std::string_view line, int fg, const Mark* mark = nullptr);
 
 // "(P) Pass" at kPassRow, column 16, in fg.
 void pass_line(rt::System& sys, int fg);

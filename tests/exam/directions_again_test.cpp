@@ -151,11 +151,11 @@ TEST(DirectionsAgain, BackToTheQuestionAsItWas) {
     EXPECT_EQ(first.cell(1, 25).bg, 11) << c.what;
     EXPECT_EQ(first.text_at(23, 1, 80), std::string(80, '\xC4')) << c.what;
     EXPECT_EQ(trimmed(first, 24), kIndent + "Hit any key to continue ... ...") << c.what;
-    EXPECT_EQ(trimmed(first, 25), "") << c.what;
+    EXPECT_EQ(trimmed(first, 25), " [F1] All keys") << c.what;
     for (int p = 2; p <= c.pages; ++p) {
       const std::size_t i = wait + 2 + 3 * (p - 2);
       EXPECT_EQ(trimmed(at[i + 1], 4), kIndent + name + " page " + std::to_string(p)) << c.what;
-      EXPECT_EQ(trimmed(at[i + 1], 25), " [\x18] Previous page") << c.what;
+      EXPECT_EQ(trimmed(at[i + 1], 25), " [\x18] Previous page  [F1] All keys") << c.what;
       EXPECT_EQ(at[i + 1].cell(25, 2).fg, 11) << c.what;
       EXPECT_EQ(trimmed(at[i + 2], 4), kIndent + name + " page " + std::to_string(p - 1)) << c.what;
     }

@@ -52,7 +52,7 @@ TEST(QuestionScreen, Layout) {
   EXPECT_EQ(s.cell(18, 16).fg, 6);
   for (int r = 19; r <= 24; ++r) EXPECT_EQ(trimmed(s, r), "") << r;
   // Row 25 names the directions key while the wait takes it.
-  EXPECT_EQ(trimmed(s, 25), " [F1] or [R] Directions");
+  EXPECT_EQ(trimmed(s, 25), " [F1] or [R] Directions  [M] Mark  [X] Strike out  [O] Overview");
   EXPECT_EQ(s.cell(25, 2).fg, 11);
 }
 
@@ -288,7 +288,7 @@ TEST(Answers, KeysWithoutMeaningAtTheAnswerWait) {
   run.testing();
   const std::vector<std::string> refused = {"H",
                                             "K",
-                                            "M",
+                                            "Q",
                                             "F",
                                             "5",
                                             kEnter,

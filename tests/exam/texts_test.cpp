@@ -319,7 +319,7 @@ TEST(BadTexts, LongLinesControlCharactersAndOtherBytes) {
   EXPECT_EQ(trimmed(s, 10), kIndent + "(B) choice of 1" + std::string(25, 'x'));
   EXPECT_EQ(trimmed(s, 14), kIndent + "(D) choice of 1");
   for (int r = 19; r <= 24; ++r) EXPECT_EQ(trimmed(s, r), "") << r;
-  EXPECT_EQ(trimmed(s, 25), " [F1] or [R] Directions");
+  EXPECT_EQ(trimmed(s, 25), " [F1] or [R] Directions  [M] Mark  [X] Strike out  [O] Overview");
 }
 
 TEST(BadTexts, MissingOrShortFilesEndOnTheErrorScreenWithTheAnswersKept) {

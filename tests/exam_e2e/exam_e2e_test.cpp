@@ -410,4 +410,96 @@ TEST(ExamEndToEnd, AScreenDrawnBeforeAPauseReachesTheTerminal) {
   }
 }
 
+// The question screen's tools in a real terminal without colour, through
+// the launcher over the bundled Test Two: M marks question 1, X and B strike
+// B out, B is chosen all the same, O shows the overview, Esc puts the
+// question back, and a number typed there goes to question 3. Every mark
+// reads without colour: a glyph or a letter, bold only where highlighted.
+TEST(ExamEndToEnd, TheToolsThroughTheLauncherWithoutColour) {
+  testutil::TempDir work;
+  vt::Terminal t({(program_dir() / "trevanic").string(), "--dir", work.path().string()},
+                 vt::Options().environment(vt::with(vt::standard_environment(), "NO_COLOR", "1")));
+  ASSERT_TRUE(t.wait_for_text(4, 19, "TREVANIC")) << t.screen_text();
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(8, 28, "[A]   Sections 1 & 2")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(5, 25, "[A]   Take test")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(4, 16, "[A] Testing Mode (timed): You can go")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Hit any key to continue ... ...")) << t.screen_text();
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 1 ")) << t.screen_text();
+  const std::string legend = "[F1] or [R] Directions  [M] Mark  [X] Strike out  [O] Overview";
+  ASSERT_TRUE(t.wait_for_text(25, 2, legend)) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.text_at(1, 12, 8), std::string(8, ' '));
+  const std::string choice_b = t.text_at(10, 16, 3);
+  EXPECT_EQ(choice_b, "(B)");
+  EXPECT_FALSE(t.cell(10, 16).bold);
+
+  // M: the mark left of the title, bold as every highlight is here.
+  t.type("m");
+  ASSERT_TRUE(t.wait_for_text(1, 12, "\u2666 MARKED")) << t.screen_text();
+  EXPECT_TRUE(t.cell(1, 14).bold);
+
+  // X, then B: row 25 asks, then B is struck: "x" before its letter, plain.
+  t.type("x");
+  ASSERT_TRUE(t.wait_for_text(25, 2, "Strike out or restore which choice? [A]-[E]")) << t.screen_text();
+  t.type("b");
+  ASSERT_TRUE(t.wait_for_text(10, 14, "x (B)")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(25, 2, legend)) << t.screen_text();
+  t.settle();
+  EXPECT_FALSE(t.cell(10, 16).bold);
+  EXPECT_FALSE(t.cell(10, 16).reverse);
+
+  // B chosen all the same: highlighted (bold), the mark kept.
+  t.type("b");
+  ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for([](const vt::Terminal& s) { return s.cell(10, 16).bold; })) << t.screen_text();
+  EXPECT_EQ(t.text_at(10, 14, 5), "x (B)");
+  t.settle();
+  const std::string question = t.screen_text();
+
+  // O: the overview; question 1 set apart in inverse behind a pointer.
+  t.type("o");
+  ASSERT_TRUE(t.wait_for_text(2, 12, "SECTION OVERVIEW")) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.text_at(4, 12, 7), "\u25BA 1 B \u2666");
+  EXPECT_TRUE(t.cell(4, 14).reverse);
+  EXPECT_EQ(t.text_at(6, 12, 7), "  2 -  ");
+  EXPECT_FALSE(t.cell(6, 14).reverse);
+  EXPECT_EQ(t.text_at(4, 25, 5), " 10 -");
+  EXPECT_EQ(t.text_at(2, 55, 12), "MINUTES LEFT");
+
+  // Esc: the question as it was, but for the clock row.
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(1, 12, "\u2666 MARKED QUESTION 1 ")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+  t.settle();
+  const auto without_clock_row = [](const std::string& text) {
+    const std::size_t first = text.find('\n') + 1;
+    return text.substr(0, first) + text.substr(text.find('\n', first) + 1);
+  };
+  EXPECT_EQ(without_clock_row(t.screen_text()), without_clock_row(question));
+
+  // O, 3, Enter: question 3, unmarked, nothing struck.
+  t.type("o");
+  ASSERT_TRUE(t.wait_for_text(2, 12, "SECTION OVERVIEW")) << t.screen_text();
+  t.type("3");
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(1, 12, std::string(9, ' ') + "QUESTION 3 ")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(25, 2, legend)) << t.screen_text();
+  EXPECT_EQ(t.text_at(10, 14, 5), "  (B)");
+
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+  // The answer file holds the answer only: no mark, no strike.
+  std::vector<std::string> expected(80, "-");
+  expected[0] = "B";
+  EXPECT_EQ(testutil::records(work / "T6A"), expected);
+}
+
 }  // namespace

@@ -288,21 +288,32 @@ std::string key_of(unsigned char b) {
   return kOthers[b % std::size(kOthers)];
 }
 
-// File text may only stand in columns 16 to 55 of rows 3 to 22; row 25 holds
-// nothing but the legend of the directions key (or of a directions page
-// shown again), and row 23 is the rule line or blank.
+// File text may only stand in columns 16 to 55 of rows 3 to 22 (beside the
+// mark "x" of a choice struck out, at column 14 of the choice's first row);
+// row 25 holds nothing but the legend of the question screen's keys (or of
+// a directions page shown again, or the question of X), and row 23 is the
+// rule line or blank.
 std::string screen_fault(const rt::Screen& s) {
   for (int r = 3; r <= 22; ++r)
     for (int c = 1; c <= rt::kCols; ++c) {
       if (c == 16) c = 56;
-      if (s.cell(r, c).ch != ' ')
+      const bool strike_mark = c == 14 && r >= 8 && r <= 16 && r % 2 == 0 && s.cell(r, c).ch == 'x';
+      if (s.cell(r, c).ch != ' ' && !strike_mark)
         return "row " + std::to_string(r) + ", column " + std::to_string(c) + " holds \"" +
                printable(std::string(1, static_cast<char>(s.cell(r, c).ch))) + "\" outside the text columns";
     }
   const std::string legend = s.row_text(25);
   const auto padded = [](std::string text) { return text.append(80 - text.size(), ' '); };
-  if (legend != std::string(80, ' ') && legend != padded(" [F1] or [R] Directions") &&
-      legend != padded(" [\x18] Previous page"))
+  static const std::string kLegends[] = {
+      std::string(80, ' '),
+      padded(" [F1] or [R] Directions  [M] Mark  [X] Strike out  [O] Overview"),
+      padded(" [F1] or [R] Directions  [M] Mark  [O] Overview"),
+      padded(" [F1] All keys"),
+      padded(" [\x18] Previous page  [F1] All keys"),
+      padded(" [\x18] Previous page"),
+      padded(" Strike out or restore which choice? [A]-[E]"),
+  };
+  if (std::find(std::begin(kLegends), std::end(kLegends), legend) == std::end(kLegends))
     return "row 25 holds \"" + printable(legend, 80) + "\"";
   const std::string rule = s.row_text(23);
   if (rule != std::string(80, ' ') && rule != std::string(80, '\xC4'))

@@ -117,6 +117,19 @@ TEST(QuestionViewChoice, RunsToASecondRowOnlyPastFortyCharacters) {
   }
 }
 
+// A choice struck out (the test module): dim, with its mark on the first
+// row only, a line of two rows included.
+TEST(QuestionViewChoice, StruckOutDimWithItsMarkBeforeTheLetter) {
+  const std::string line = "(D) " + pieces(50);
+  const rt::Screen s = drawn([&](rt::System& sys) { view::choice(sys, 4, line, view::kDim, &view::kStruck); });
+  expect_cells(s, 14, 1, std::string(13, ' '), kNormal, kBlack, "indent before the mark");
+  expect_cells(s, 14, 14, "x ", kNormal, kBlack, "the mark");
+  expect_cells(s, 14, 16, line.substr(0, 40), rt::kDarkGray, kBlack, "the first row");
+  expect_cells(s, 15, 1, std::string(15, ' '), kNormal, kBlack, "second indent: no mark");
+  expect_cells(s, 15, 16, line.substr(40), rt::kDarkGray, kBlack, "the second row");
+  EXPECT_EQ(s.fg(), kNormal);
+}
+
 TEST(QuestionViewChoice, PassLineMarksAndTheLetterInPlaceInTheirColours) {
   const view::Mark yours{.word = "YOUR ANSWER", .col = 4, .fg = kRed, .bg = kBlack};
   const view::Mark key{.word = " CORRECT ", .col = 6, .fg = kBlack, .bg = kCyan};

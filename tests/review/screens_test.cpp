@@ -28,6 +28,9 @@ const std::string kUp = rt::key::kUpKey;
 const std::string kRule(80, '\xC4');
 const std::string kShortLegend = "[\x18] Return to previous screen    [\x11\xC4\xD9] Continue";
 const std::string kFullLegend = "[Prt Sc] Print screen    [\x18] Return to previous screen    [\x11\xC4\xD9] Continue";
+// Row 25 of every page names the print key that a terminal gives.
+const std::string kPrintLegend = "[Ctrl-P] Print screen";
+const std::string kWalkAndPrintLegend = "[W] Walk the missed questions  [S] The passed and unanswered  [Ctrl-P] Print";
 
 // What the two programs place differently.
 struct Layout {
@@ -154,6 +157,12 @@ void expect_screen(const rt::Screen& s, const Expected& e, const std::string& wh
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.row_text(r), e.rows[static_cast<std::size_t>(r)]) << what << ", row " << r;
 }
 
+std::string trimmed(const rt::Screen& s, int r) {
+  std::string row = s.row_text(r);
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
 void expect_colour(const rt::Screen& s, int row, int from, int to, int fg, int bg, const std::string& what) {
   for (int c = from; c <= to; ++c) {
     EXPECT_EQ(s.cell(row, c).fg, fg) << what << ", row " << row << " column " << c;
@@ -163,7 +172,7 @@ void expect_colour(const rt::Screen& s, int row, int from, int to, int fg, int b
 
 Expected framed(const Layout& l, bool full_legend = true) {
   Expected e;
-  e.at(1, l.title_col, l.title).at(23, 1, kRule);
+  e.at(1, l.title_col, l.title).at(23, 1, kRule).at(25, 4, kPrintLegend);
   if (full_legend)
     e.at(24, 4, kFullLegend);
   else
@@ -174,6 +183,7 @@ Expected framed(const Layout& l, bool full_legend = true) {
 void expect_frame(const rt::Screen& s, const Layout& l, bool full_legend, const std::string& what) {
   expect_colour(s, 1, l.title_col, l.title_col + static_cast<int>(l.title.size()) - 1, 0, 11, what + ", title bar");
   expect_colour(s, 23, 1, 80, 11, 0, what + ", rule line");
+  expect_colour(s, 25, 4, 24, 11, 0, what + ", print key");
   if (full_legend)
     expect_colour(s, 24, 4, 75, 11, 0, what + ", legend");
   else
@@ -420,7 +430,7 @@ TEST(IncorrectAnswers, NineToARowSectionBySection) {
         .at(c.second_label_row, 34, verbal ? "SECTION 4" : "SECTION 5")
         .at(c.closing_row, 23, "Print out this screen and use the")
         .at(c.closing_row + 1, 23, "Learning Mode for further practice.")
-        .at(25, 4, "[W] Walk through the missed questions  [S] The passed and unanswered");
+        .at(25, 4, kWalkAndPrintLegend);
     for (const auto& [row, numbers] : c.number_rows) {
       for (std::size_t m = 0; m < numbers.size(); ++m) e.number(row, 24 + 4 * static_cast<int>(m), numbers[m]);
       expect_colour(h.screen(), row, 22, 57, 6, 0, std::string(c.what) + ", numbers");
@@ -432,7 +442,7 @@ TEST(IncorrectAnswers, NineToARowSectionBySection) {
     expect_colour(h.screen(), c.second_label_row, 34, 42, 11, 0, std::string(c.what) + ", second label");
     expect_colour(h.screen(), c.closing_row, 23, 55, 11, 0, std::string(c.what) + ", closing line");
     expect_colour(h.screen(), c.closing_row + 1, 23, 57, 11, 0, std::string(c.what) + ", closing line");
-    expect_colour(h.screen(), 25, 4, 71, 11, 0, std::string(c.what) + ", walk keys");
+    expect_colour(h.screen(), 25, 4, 79, 11, 0, std::string(c.what) + ", walk and print keys");
   }
 }
 
@@ -551,10 +561,10 @@ TEST(QuitDialog, LayoutOfBothPrograms) {
       const std::string what = std::string(l->program) + " on the " + page_name(p);
       EXPECT_EQ(s.run().kind, Kind::kIdle) << what;
       const rt::Screen& sc = s.h.screen();
-      // Over the legend: blanks from the dialog's column to its end.
+      // Over the legend: blanks from column 1 to the dialog's end.
       std::string row = s.h.screens_at_keys().back().row_text(24);
-      row.replace(static_cast<std::size_t>(l->quit_col - 1), static_cast<std::size_t>(l->quit_end - l->quit_col + 1),
-                  std::string(static_cast<std::size_t>(l->quit_end - l->quit_col + 1), ' '));
+      // Left of it too: nothing of the legend is left there.
+      row.replace(0, static_cast<std::size_t>(l->quit_end), std::string(static_cast<std::size_t>(l->quit_end), ' '));
       row.replace(static_cast<std::size_t>(l->quit_word_col - 1), 25, "Quit to main menu [Y/N]? ");
       row.replace(static_cast<std::size_t>(l->n_col - 1), 3, " N ");
       EXPECT_EQ(sc.row_text(24), row) << what;
@@ -608,6 +618,35 @@ TEST(QuitDialog, NoRedrawsTheLegendAndWaitsOnTheSamePage) {
       Session s(*l);
       const rt::Outcome out = s.keys(kReach.at(p)).keys({kEsc, "N", kEsc, "Y"}).run();
       EXPECT_EQ(out.started, "HUB6") << l->program << " on the " << page_name(p);
+    }
+  }
+}
+
+// Every page names Ctrl-P on row 25 (the list after its walk keys); a print
+// puts its message there, which stays while the page waits, and the name
+// comes back with the page. Rows 1-24 are the page's as before.
+TEST(PrintKey, NamedOnRowTwentyFiveOfEveryPage) {
+  for (const Layout* l : {&kMath, &kVerbal}) {
+    for (Page p : kPages) {
+      const std::string what = std::string(l->program) + " on the " + page_name(p);
+      const std::string name = p == Page::kIncorrect ? kWalkAndPrintLegend : kPrintLegend;
+      Session s(*l);
+      // Ctrl-P, a refused key, the up arrow and Enter: the page again.
+      s.keys(kReach.at(p)).keys({"\x10", "X", kUp, kEnter});
+      s.run();
+      const auto& at = s.h.screens_at_keys();
+      const std::size_t i = kReach.at(p).size();
+      ASSERT_GE(at.size(), i + 2) << what;
+      EXPECT_EQ(trimmed(at[i], 25), "   " + name) << what;
+      expect_colour(at[i], 25, 4, 3 + static_cast<int>(name.size()), 11, 0, what);
+      const std::string saved = "   [Ctrl-P] Screen saved to SCREEN-";
+      EXPECT_EQ(at[i + 1].row_text(25).substr(0, saved.size()), saved) << what;
+      EXPECT_EQ(at[i + 2].row_text(25).substr(0, saved.size()), saved) << what << ": kept after a refused key";
+      for (int r = 1; r <= 24; ++r) EXPECT_EQ(at[i + 2].row_text(r), at[i].row_text(r)) << what << ", row " << r;
+      if (p != Page::kReminder) {
+        EXPECT_EQ(page_of(s.h.screen()), p) << what;
+        EXPECT_EQ(trimmed(s.h.screen(), 25), "   " + name) << what << ": drawn again with the page";
+      }
     }
   }
 }

@@ -552,3 +552,44 @@ TEST(QuestionFile, FailuresGoToTheTrapOrAreFatalWithoutOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enter goes no further on the last page of a walk: row 25 names Esc there,
+// and only there, in both walks of both programs.
+TEST(WalkKeys, TheLastPageNamesEsc) {
+  const std::string last = "   The last page:  [Esc] Back to the list";
+  struct Case {
+    const Program* p;
+    std::string walk;
+    std::map<int, std::string> answers;
+    int pages;
+  };
+  const Case cases[] = {
+      {&kVerbal, "W", {{3, wrong(testtwo::verbal(), 3)}, {47, wrong(testtwo::verbal(), 47)}}, 4},
+      {&kVerbal, "S", {{5, "P"}, {9, wrong(testtwo::verbal(), 9)}}, 2},
+      {&kMath, "W", {{36, wrong(testtwo::math(), 36)}}, 2},
+      {&kMath, "S", {{2, "-"}, {40, "P"}, {7, wrong(testtwo::math(), 7)}}, 4},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.p->name) + " " + c.walk;
+    Session run(*c.p, c.answers);
+    run.keys(kToIncorrect).keys({c.walk});
+    for (int i = 1; i < c.pages; ++i) run.h.key(kEnter);
+    run.keys({kUp, kEnter, kEnter, kEsc});
+    EXPECT_EQ(run.run().kind, Kind::kIdle) << what;
+    const auto& at = run.h.screens_at_keys();
+    const std::size_t first = kToIncorrect.size() + 1;
+    for (int i = 0; i < c.pages - 1; ++i) EXPECT_EQ(trimmed(at.at(first + i), 25), "") << what << ", page " << i + 1;
+    const rt::Screen& end = at.at(first + c.pages - 1);
+    EXPECT_EQ(trimmed(end, 25), last) << what;
+    expect_colour(end, 25, 4, static_cast<int>(last.size()), 11, 0, what);
+    EXPECT_EQ(trimmed(end, 24), "   " + kLegend) << what << ": row 24 as on every page";
+    EXPECT_EQ(trimmed(at.at(first + c.pages), 25), "") << what << ": back a page";
+    EXPECT_EQ(trimmed(at.at(first + c.pages + 1), 25), last) << what << ": on again";
+    EXPECT_EQ(error_tones(run.h), 1) << what << ": Enter on the last page";
+    EXPECT_TRUE(on_incorrect(run.h.screen())) << what;
+  }
+}
+
+}  // namespace

@@ -82,13 +82,25 @@ TEST(NoColour, HighlightsStayVisible) {
     Shade shade;
   };
   const Case cases[] = {
-      {6, 0, {-1, -1, false, false, false}},                                        // normal text: plain
-      {11, 0, {-1, -1, true, false, false}},                                        // rules, prompts: bold
-      {0, 11, {-1, -1, false, true, false}},                                        // title bars: inverse
+      {6, 0, {-1, -1, false, false, false}},  // normal text: plain
+      {11, 0, {-1, -1, true, false, false}},  // rules, prompts: bold
+      {8, 0, {-1, -1, false, false, false}},  // dark grey, the dim colour: plain, not bold
+      {0, 11, {-1, -1, false, true, false}},  // title bars: inverse
       {15, 1, {-1, -1, false, true, false}}, {0, 0, {-1, -1, false, false, true}},  // hidden text stays hidden
   };
   for (const Case& c : cases)
     EXPECT_EQ(rt::term::shade_for(ColourMode::kNone, c.fg, c.bg), c.shade) << c.fg << " on " << c.bg;
+}
+
+}  // namespace
+
+namespace {
+
+// Dark grey is the dim colour of a choice struck out: without colour it
+// stays plain, so that it never reads as a highlight (bold).
+TEST(NoColour, DarkGreyIsPlainNotBold) {
+  EXPECT_EQ(rt::term::shade_for(ColourMode::kNone, 8, 0), (Shade{-1, -1, false, false, false}));
+  EXPECT_EQ(rt::term::shade_for(ColourMode::kNone, 9, 0), (Shade{-1, -1, true, false, false})) << "light blue is bold";
 }
 
 }  // namespace

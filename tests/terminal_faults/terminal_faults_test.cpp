@@ -213,7 +213,8 @@ TEST(TerminalFaults, ResizeStormWhileTheClockRuns) {
   EXPECT_EQ(t.row_text(1), header);
   EXPECT_EQ(rows_text(t, 3, 22), question_rows(1));
   for (int r = 23; r <= 24; ++r) EXPECT_EQ(t.row_text(r), std::string(80, ' ')) << "row " << r;
-  EXPECT_EQ(t.row_text(25), std::string(" [F1] or [R] Directions").append(57, ' ')) << "row 25, the directions key";
+  const std::string legend = " [F1] or [R] Directions  [M] Mark  [X] Strike out  [O] Overview";
+  EXPECT_EQ(t.row_text(25), legend + std::string(80 - legend.size(), ' ')) << "row 25, the keys of the wait";
   EXPECT_FALSE(t.contains("80 x 25"));
 
   // The clock kept time through it all: the time of day is now's, the
