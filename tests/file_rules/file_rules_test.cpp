@@ -19,6 +19,8 @@
 
 #include "launcher/answer_check.h"
 #include "launcher/out_file.h"
+#include "review/print.h"
+#include "runtime/headless.h"
 #include "support/testutil.h"
 #include "testtwo/answer_file.h"
 
@@ -257,6 +259,31 @@ TEST(SetAside, WhatIsPlantedUnderAGuessableNameIsNeitherRemovedNorFollowed) {
   EXPECT_EQ(fs::read_symlink(planted), dir / "target");
   EXPECT_EQ(testutil::read_file(dir / "target"), "mine");
   EXPECT_EQ(dot_files(dir.path()), 1) << "only the planted name";
+}
+
+// The saved screen of the score analysis (Ctrl-P) keeps the rules as it
+// stands: a new name made with O_EXCL, so that nothing planted under the
+// names it picks is followed, opened or replaced.
+TEST(SavedScreen, WhatIsPlantedUnderItsNamesIsLeftAsItIs) {
+  testutil::TempDir dir;
+  std::tm t{};
+  t.tm_year = 126, t.tm_mon = 0, t.tm_mday = 2, t.tm_hour = 3, t.tm_min = 4, t.tm_isdst = -1;
+  const std::time_t when = std::mktime(&t);
+  const std::string stem = "SCREEN-2026-01-02-0304";
+  testutil::write_file(dir / "victim", "keep");
+  fs::create_symlink(dir / "victim", dir / (stem + ".TXT"));
+  fs::create_symlink(dir / "nowhere", dir / (stem + "-2.TXT"));
+  std::optional<WaitingPipe> pipe;
+  pipe.emplace(dir / (stem + "-3.TXT"));
+  rt::Headless h(dir.path());
+  h.run([when](rt::System& sys) { review::print_screen(sys, when); }, "REVIEW61");
+  pipe.reset();
+  const std::string said = "[Ctrl-P] Screen saved to " + stem + "-4.TXT in the working folder";
+  EXPECT_EQ(h.screen().text_at(25, 4, static_cast<int>(said.size())), said);
+  EXPECT_EQ(fs::symlink_status(dir / (stem + "-4.TXT")).type(), fs::file_type::regular);
+  EXPECT_EQ(testutil::read_file(dir / "victim"), "keep");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  EXPECT_EQ(fs::symlink_status(dir / (stem + "-3.TXT")).type(), fs::file_type::fifo);
 }
 
 }  // namespace
