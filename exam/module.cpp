@@ -5,6 +5,7 @@
 #include <string>
 
 #include "exam/steps.h"
+#include "testtwo/answer_file.h"
 
 namespace exam {
 
@@ -221,8 +222,14 @@ void Module::error_words(const rt::Error& error, bool retried) {
   } else if (!sheet_.loaded()) {
     const std::filesystem::file_status st = std::filesystem::status(path, ec);
     if (error.number == rt::kInputPastEnd) {
-      what =
-          name + " is short: it holds fewer than the " + std::to_string(pair_.question_count) + " answers of the test.";
+      // A line that holds more than one answer stops the load as an end
+      // too soon does.
+      const testtwo::answer_file::Finding found =
+          testtwo::answer_file::inspect(path, pair_.question_count, /*check_records=*/false);
+      what = found.fault == testtwo::answer_file::Fault::kSplitLine
+                 ? name + " " + found.describe() + "."
+                 : name + " is short: it holds fewer than the " + std::to_string(pair_.question_count) +
+                       " answers of the test.";
     } else if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
       what = name + (std::filesystem::is_directory(st) ? " is a folder, not an answer file."
                                                        : " is not a regular file, not an answer file.");

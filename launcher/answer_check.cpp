@@ -33,15 +33,19 @@ bool taken(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
-// Writes content to a new file at path, flushed to disk. The mode is the
-// usual one for a new file under the user's umask.
-bool write_new(const fs::path& path, const std::string& content, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// Writes content to a new file of an unpredictable name made from path
+// (its XXXXXX replaced, O_EXCL: nothing planted under a name is ever
+// followed or removed), flushed to disk. The mode is the usual one for a
+// new file under the user's umask.
+bool write_new(std::string& path, const std::string& content, std::string& error) {
+  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
-  if (!rt::write_all(fd, content)) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0 || !rt::write_all(fd, content)) {
     error = std::strerror(errno);
     ::close(fd);
     ::unlink(path.c_str());
@@ -82,8 +86,7 @@ std::string kept_name(const std::string& name, const std::string& stamp) { retur
 
 bool set_aside(const fs::path& folder, const std::string& name, int questions, const std::string& stamp,
                std::string& kept, std::string& error) {
-  const fs::path fresh = folder / ("." + name + ".fresh-" + std::to_string(::getpid()));
-  ::unlink(fresh.c_str());
+  std::string fresh = (folder / ("." + name + ".fresh-XXXXXX")).string();
   if (!write_new(fresh, testtwo::answer_file::fresh(questions), error)) return false;
   kept = kept_name(name, stamp);
   for (int n = 2; taken(folder / kept); ++n) kept = kept_name(name, stamp) + "-" + std::to_string(n);

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <string_view>
 #include <vector>
 
+#include "launcher/out_file.h"
 #include "testtwo/history.h"
 #include "testtwo/report.h"
 
@@ -54,14 +54,7 @@ bool write_out(const std::string& text, const std::string& file, std::string& er
     }
     return true;
   }
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.flush();
-  if (!out) {
-    error = "cannot write " + file;
-    return false;
-  }
-  return true;
+  return write_out_file(file, text, error);
 }
 
 std::string format_of(const rp::Report& r, const std::string& format) {

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/files.h"
 #include "runtime/own_links.h"
+#include "testtwo/pairs.h"
 
 namespace testtwo::answer_file {
 
@@ -66,6 +68,10 @@ class Lines {
         continue;
       }
       open_line_ = true;
+      // A read keeps the first kMaxLine bytes of a line: a comma past them
+      // is never read.
+      if (c == ',' && kept_ < rt::FileTable::kMaxLine) ++commas_;
+      ++kept_;
       if (record_.size() < 64) record_ += c;
     }
     return true;
@@ -83,17 +89,25 @@ class Lines {
   bool end_line(Finding& f) {
     ++lines_;
     open_line_ = false;
+    const int commas = commas_;
+    commas_ = 0;
+    kept_ = 0;
     std::string record = std::move(record_);
     record_.clear();
     if (check_) {
-      const std::size_t first = record.find_first_not_of(' ');
-      record = first == std::string::npos ? "" : record.substr(first, record.find_last_not_of(' ') - first + 1);
+      record = answer_record(record);
       if (!valid_record(record)) {
         f.fault = Fault::kBadRecord;
         f.lines = lines_;
         f.detail = shown(record);
         return false;
       }
+    } else if (commas > 0) {
+      f.fault = Fault::kSplitLine;
+      f.lines = lines_;
+      f.records = commas + 1;
+      f.detail = shown(answer_record(record));
+      return false;
     }
     // Lines past the last question are never read.
     return lines_ < questions_;
@@ -104,6 +118,8 @@ class Lines {
   int lines_ = 0;
   bool open_line_ = false;
   bool after_cr_ = false;
+  std::size_t kept_ = 0;  // bytes of the open line
+  int commas_ = 0;        // commas among the bytes a read keeps
   std::string record_;
 };
 
@@ -131,6 +147,8 @@ std::string Finding::describe() const {
       return "has \"" + detail + "\" on line " + std::to_string(lines) + ", not -, P or A-E";
     case Fault::kForeignLink:
       return "is a link owned by another user";
+    case Fault::kSplitLine:
+      return "has " + std::to_string(records) + " answers on line " + std::to_string(lines) + " (\"" + detail + "\")";
   }
   return "";
 }

@@ -57,15 +57,37 @@ const PairData& pair_of(std::string_view code);
 // The answer file of a pair: "T6A", "T6B".
 inline std::string answer_file_name(std::string_view pair_code) { return "T" + std::string(pair_code); }
 
+// A line of an answer file as its record: the line without its leading and
+// trailing blanks.
+inline std::string answer_record(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(line.substr(first, line.find_last_not_of(' ') - first + 1));
+}
+
+// Whether a line of an answer file holds more than its one record: a comma,
+// which no program writes (the programs' fields once ended at one), would
+// make two records of it and move every answer after it by one.
+inline bool holds_more_than_a_record(std::string_view line) { return line.find(',') != std::string_view::npos; }
+
 // The records of an answer file, as every program reads them: `count`
-// fields from the open file `file` of `files` (an rt::System or an
-// rt::FileTable). A file that ends early fails in the file operations
-// like any other file.
+// lines from the open file `file` of `files` (an rt::System or an
+// rt::FileTable), one record a line. A file that ends early fails in the
+// file operations like any other file; so does one with a line that holds
+// more than a record, which is as damaged as a short one: the read goes on
+// past the file's end, whose error (62, naming the file) takes the file
+// operations' own way to the error trap, so that each program says what a
+// short file makes it say, and nothing shifted is ever taken as answers.
 template <typename Files>
 std::vector<std::string> read_records(Files& files, int file, int count) {
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) out.push_back(files.read_field(file));
+  for (int i = 0; i < count; ++i) {
+    const std::string line = files.read_line(file);
+    if (holds_more_than_a_record(line))
+      for (;;) files.read_line(file);  // the read past the end never returns
+    out.push_back(answer_record(line));
+  }
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "testtwo/question_view.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -79,7 +80,7 @@ void lead_block(rt::System& sys, int base, std::string_view line) {
 }
 
 void choice(rt::System& sys, int c, std::string_view line, int fg, const Mark* mark) {
-  const int pieces = static_cast<int>(line.size() / kPieceWidth) + 1;
+  const int pieces = std::min(static_cast<int>(line.size() / kPieceWidth) + 1, kChoiceRows);
   for (int r = 1; r <= pieces; ++r) {
     sys.locate(choice_row(c) + r - 1, 1);
     piece(sys, line, r, fg);

@@ -20,8 +20,9 @@ namespace testtwo::view {
 inline constexpr int kIndent = 15;      // blanks before a piece
 inline constexpr int kPieceWidth = 40;  // characters of a piece
 inline constexpr int kTextColumn = kIndent + 1;
-inline constexpr int kPanelRows = 6;  // a text panel: up to 240 characters
-inline constexpr int kLeadBase = 2;   // the lead's rows lie below this one
+inline constexpr int kPanelRows = 6;   // a text panel: up to 240 characters
+inline constexpr int kLeadBase = 2;    // the lead's rows lie below this one
+inline constexpr int kChoiceRows = 2;  // of a choice: E's end above the pass line
 inline constexpr int kPassRow = 18;
 inline constexpr std::string_view kPassText = "(P) Pass";
 
@@ -46,6 +47,7 @@ inline constexpr Mark kStruck{.word = "x", .col = 14};
 
 // First row of choice c (1-5 for A-E): 8, 10, ... 16.
 constexpr int choice_row(int c) { return 2 * c + 6; }
+static_assert(choice_row(5) + kChoiceRows == kPassRow, "choice E's rows end just above the pass line");
 
 // Clears the screen in the colours as they stand, then the section header
 // " <test>: <section word> <n>" in inverse from column col of row 1.
@@ -63,7 +65,9 @@ void text_block(rt::System& sys, int base, std::string_view line);
 void lead_block(rt::System& sys, int base, std::string_view line);
 
 // Choice c (1-5) from choice_row(c) in fg: one row per piece, with one
-// more row (the indent only) for a line of exactly 40, 80, ... characters;
+// more row (the indent only) for a line of exactly 40 characters; never
+// more than its kChoiceRows, so that a longer line (80 characters fill
+// both) is cut and never draws over the next choice or the pass line;
 // then the mark, when given, in the indent of its first row.
 void choice(rt::System& sys, int c, std::string_view line, int fg, const Mark* mark = nullptr);
 

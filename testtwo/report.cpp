@@ -6,6 +6,7 @@
 
 #include "runtime/cp437.h"
 #include "runtime/system.h"
+#include "testtwo/answer_file.h"
 #include "testtwo/pairs.h"
 #include "testtwo/question_file.h"
 
@@ -46,8 +47,15 @@ struct Files {
 constexpr int kFile = 2;
 
 std::string failure(const fs::path& folder, int number, const std::string& file) {
-  const std::string what = number == rt::kFileNotFound   ? "is missing"
-                           : number == rt::kInputPastEnd ? "is damaged (it ends too soon)"
+  // An answer file with a line of more than one answer stops the read as a
+  // short one does.
+  const answer_file::Finding found =
+      number == rt::kInputPastEnd && file.starts_with('T')
+          ? answer_file::inspect(folder / file, testtwo::pair_of(file.substr(1)).question_count, false)
+          : answer_file::Finding{};
+  const std::string what = number == rt::kFileNotFound                     ? "is missing"
+                           : found.fault == answer_file::Fault::kSplitLine ? "is damaged (" + found.describe() + ")"
+                           : number == rt::kInputPastEnd                   ? "is damaged (it ends too soon)"
                                                          : "cannot be read: " + std::string(rt::error_meaning(number));
   return (folder / file).string() + " " + what;
 }

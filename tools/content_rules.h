@@ -13,7 +13,7 @@ namespace trevanic::content {
 
 // How many characters of each kind of line the test module shows.
 inline constexpr int lead_limit = 200;
-inline constexpr int choice_limit = 80;           // two rows; more spills onto the next choice
+inline constexpr int choice_limit = 80;           // two rows, above the next choice (E: above the pass line)
 inline constexpr int panel_limit = 240;           // hint, explanation, second solution part
 inline constexpr int solution_first_limit = 200;  // the second part starts over its last row
 inline constexpr int directions_line_limit = 80;

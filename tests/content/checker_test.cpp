@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "facts/test_two.h"
+#include "testtwo/question_view.h"
+#include "tools/content_rules.h"
 
 namespace {
 
@@ -488,6 +490,43 @@ TEST_P(OneFault, IsReportedAlone) {
 
 INSTANTIATE_TEST_SUITE_P(ContentChecker, OneFault, testing::ValuesIn(fault_cases()),
                          [](const testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+
+// A choice has the two rows above the next choice (for E, above the pass
+// line): the checker's limit is what those rows hold.
+TEST(ContentChecker, TheChoiceLimitIsWhatTheTwoRowsHold) {
+  namespace view = testtwo::view;
+  EXPECT_EQ(trevanic::content::choice_limit, view::kChoiceRows * view::kPieceWidth);
+  EXPECT_EQ(trevanic::content::piece_width, static_cast<std::size_t>(view::kPieceWidth));
+  EXPECT_EQ(view::choice_row(5) + view::kChoiceRows, view::kPassRow);
+  for (int c = 1; c < 5; ++c) EXPECT_EQ(view::choice_row(c) + view::kChoiceRows, view::choice_row(c + 1)) << c;
+}
+
+TEST(ContentChecker, EveryChoiceThatRunsPastItsRowsIsRefused) {
+  struct Case {
+    const PairData* pair;
+    int q;  // a verbal, a regular math question
+  };
+  for (const Case& c : {Case{&pair_6a, 12}, Case{&pair_6b, 60}}) {
+    for (int k = 0; k < 5; ++k) {
+      const char letter = static_cast<char>('A' + k);
+      const std::string what = c.pair->code + " " + std::to_string(c.q) + " choice " + letter;
+      for (const std::size_t length : {std::size_t{80}, std::size_t{81}, std::size_t{121}}) {
+        Folder folder;
+        folder.set_question_line(*c.pair, c.q, 2 + k, of_length(length, marker(letter) + " "));
+        const Result result = folder.check();
+        if (length == 80) {
+          EXPECT_EQ(result.out, "") << what << ": its two rows, full";
+          EXPECT_EQ(result.status, 0) << what;
+        } else {
+          EXPECT_EQ(result.out, folder.report({at(*c.pair, c.q, 2 + k) + ": choice " + std::string(1, letter) +
+                                               " has " + std::to_string(length) + " characters, at most 80"}))
+              << what;
+          EXPECT_EQ(result.status, 1) << what;
+        }
+      }
+    }
+  }
+}
 
 // Faults put in out of order come out by file (6A before 6B; question files,
 // directions, answer file) and by line, a whole-file fault first, and several

@@ -162,9 +162,9 @@ TEST(Panels, ChoiceLinesInPiecesOfForty) {
   const Case cases[] = {
       {"A empty: nothing on its rows", 2, 0, {{8, ""}, {9, ""}, {10, kIndent + "(B) choice of 1"}}},
       {"A of 40: its second row holds only the indent", 2, 40, {{9, ""}, {10, kIndent + "(B) choice of 1"}}},
-      {"A of 80: B prints over its third row", 2, 80, {{10, kIndent + "(B) choice of 1"}}},
-      {"E of 130: the pass line covers only eight characters", 6, 130, {}},
-      {"E of 250: cut at 240, above the rule line", 6, 250, {{23, ""}}},
+      {"A of 80: its two rows, then B", 2, 80, {{10, kIndent + "(B) choice of 1"}}},
+      {"E of 130: cut at its two rows, the pass line whole", 6, 130, {{18, kIndent + "(P) Pass"}, {19, ""}}},
+      {"E of 250: the same", 6, 250, {{18, kIndent + "(P) Pass"}, {19, ""}, {23, ""}}},
   };
   for (const Case& c : cases) {
     ExamRun run(testtwo::pair_6a());
@@ -176,17 +176,35 @@ TEST(Panels, ChoiceLinesInPiecesOfForty) {
     ASSERT_EQ(run.run().kind, Kind::kIdle) << c.what;
     const rt::Screen& s = run.h().screen();
     const int first = 2 * c.text_line + 4;
-    const int pieces = static_cast<int>(std::min<std::size_t>(line.size(), 240) / 40) + 1;
+    // A choice keeps to its two rows: never over the next one or the pass line.
+    const int pieces = std::min(static_cast<int>(line.size() / 40) + 1, 2);
     for (int r = 1; r <= pieces && c.length > 0; ++r) {
       const int row = first + r - 1;
-      if (row == 18 || (c.text_line == 2 && row == 10)) continue;
-      EXPECT_EQ(trimmed(s, row), shown(line.substr(0, 240), r)) << c.what << " row " << row;
+      EXPECT_EQ(trimmed(s, row), shown(line, r)) << c.what << " row " << row;
     }
     for (const auto& [row, text] : c.rows) EXPECT_EQ(trimmed(s, row), text) << c.what << " row " << row;
-    if (c.text_line == 6 && c.length >= 130) {
-      EXPECT_EQ(s.row_text(18).substr(0, 23), kIndent + "(P) Pass");
-      EXPECT_EQ(s.row_text(18).substr(23, 32), piece(line, 3).substr(8));
-    }
+  }
+}
+
+TEST(Panels, ALongChoiceENeverDrawsOverThePassLine) {
+  // E lit as the answer, the pass line lit as the next answer, then E again:
+  // each draw of E keeps to its rows 16 and 17.
+  ExamRun run(testtwo::pair_6a());
+  const std::string long_e = "(E)" + patterned(197, 'b');
+  run.set_line(1, 6, long_e);
+  run.testing().h().key("E").key("P").key("E");
+  ASSERT_EQ(run.run().kind, Kind::kIdle);
+  const auto& at = run.h().screens_at_keys();
+  const std::vector<const rt::Screen*> screens = {&at.at(at.size() - 2), &at.back(), &run.h().screen()};
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    const rt::Screen& s = *screens[i];
+    const bool passed = i == 1;
+    EXPECT_EQ(trimmed(s, 16), shown(long_e, 1)) << i;
+    EXPECT_EQ(trimmed(s, 17), shown(long_e, 2)) << i;
+    EXPECT_EQ(trimmed(s, 18), kIndent + "(P) Pass") << i;
+    EXPECT_EQ(s.cell(16, 16).fg, passed ? 6 : 11) << i;
+    EXPECT_EQ(s.cell(18, 16).fg, passed ? 11 : 6) << i;
+    EXPECT_EQ(trimmed(s, 19), "") << i;
   }
 }
 
@@ -312,11 +330,12 @@ TEST(BadTexts, LongLinesControlCharactersAndOtherBytes) {
   // Every byte stands in a cell of its own: nothing reaches the terminal
   // as a control sequence of its own.
   EXPECT_EQ(s.text_at(7, 16, static_cast<int>(lead.size())), lead);
-  // The 5000-character choice shows its first 240 characters, on rows
-  // 8-13, and choice B prints over the rows after that.
+  // The 5000-character choice shows its first 80 characters, on its rows
+  // 8 and 9; choice B's rows stay its own.
   EXPECT_EQ(trimmed(s, 8), kIndent + "(A)" + std::string(37, 'x'));
-  EXPECT_EQ(trimmed(s, 13), kIndent + std::string(40, 'x'));
-  EXPECT_EQ(trimmed(s, 10), kIndent + "(B) choice of 1" + std::string(25, 'x'));
+  EXPECT_EQ(trimmed(s, 9), kIndent + std::string(40, 'x'));
+  EXPECT_EQ(trimmed(s, 10), kIndent + "(B) choice of 1");
+  EXPECT_EQ(trimmed(s, 13), "");
   EXPECT_EQ(trimmed(s, 14), kIndent + "(D) choice of 1");
   for (int r = 19; r <= 24; ++r) EXPECT_EQ(trimmed(s, r), "") << r;
   EXPECT_EQ(trimmed(s, 25), " [F1] or [R] Directions  [M] Mark  [X] Strike out  [O] Overview");

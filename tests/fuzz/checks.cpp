@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "exam/module.h"
@@ -18,6 +20,7 @@
 #include "runtime/numbers.h"
 #include "runtime/runtime.h"
 #include "support/testutil.h"
+#include "testtwo/answer_file.h"
 #include "testtwo/pairs.h"
 
 namespace fuzzcheck {
@@ -185,6 +188,21 @@ std::string answer_file(std::string_view input) {
   (void)texts_written;
   folder.write("T6A", input);
   folder.write("T6B", input);
+  // The records as the one reader takes them, one a line; nullopt when it
+  // refuses the file.
+  std::optional<std::vector<std::string>> lines_read;
+  try {
+    rt::FileTable files(folder.path());
+    files.open(1, "T6A", rt::FileMode::kInput);
+    lines_read = testtwo::read_answer_records(files, 1, pair.question_count);
+    files.close(1);
+  } catch (const rt::FileFailure&) {
+  }
+  // The error screens' look at the file agrees with the reader.
+  if (testtwo::answer_file::inspect(folder.path() / "T6A", pair.question_count, false).damaged() ==
+      lines_read.has_value())
+    return std::string("the look at T6A ") + (lines_read ? "calls damaged" : "passes") + " a file the reader " +
+           (lines_read ? "reads" : "refuses");
 
   // HUB6's scan. A file it can read shows the menu; one it cannot shows the
   // error screen, and the key after it ends the program.
@@ -232,6 +250,14 @@ std::string answer_file(std::string_view input) {
   const std::string saved = folder.read("T6A");
   if (std::string fault = saved_file_fault(saved, pair.question_count, false); !fault.empty()) return fault;
   if (split_lines(saved).lines.front() != "B") return "the answer B to question 1 was not saved";
+  // Every other answer stays on its own line: nothing shifted.
+  if (!lines_read) return "EXAM6A loaded a T6A the reader refuses";
+  for (int q = 2; q <= pair.question_count; ++q) {
+    const std::size_t at = static_cast<std::size_t>(q - 1);
+    const std::string& was = at < lines_read->size() && !(*lines_read)[at].empty() ? (*lines_read)[at] : "-";
+    if (split_lines(saved).lines[at] != was)
+      return "the save moved the answer of question " + std::to_string(q) + " (\"" + printable(was) + "\")";
+  }
 
   // Load and Save again, nothing answered: the file must not change.
   rt::Headless again(folder.path());

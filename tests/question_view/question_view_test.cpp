@@ -130,6 +130,41 @@ TEST(QuestionViewChoice, StruckOutDimWithItsMarkBeforeTheLetter) {
   EXPECT_EQ(s.fg(), kNormal);
 }
 
+TEST(QuestionViewChoice, NeverMoreThanItsTwoRows) {
+  // A line that fills both rows or runs past them is cut at their end:
+  // choice A never reaches choice B's row, choice E never the pass line.
+  struct Case {
+    int c;
+    std::size_t length;
+  };
+  const Case cases[] = {{5, 80}, {5, 81}, {5, 120}, {5, 240}, {1, 80}, {1, 121}, {4, 240}};
+  for (const Case& c : cases) {
+    const std::string what =
+        "choice " + std::string(1, static_cast<char>('A' + c.c - 1)) + " of " + std::to_string(c.length);
+    const std::string line = pieces(c.length);
+    const int row = view::choice_row(c.c);
+    const rt::Screen s = drawn([&](rt::System& sys) { view::choice(sys, c.c, line, kRed); });
+    expect_untouched(s, row - 1, 1, 80, what + ", above");
+    for (int r = 0; r < view::kChoiceRows; ++r) {
+      expect_cells(s, row + r, 1, std::string(15, ' '), kNormal, kBlack, what + ", indent");
+      expect_cells(s, row + r, 16, line.substr(40 * static_cast<std::size_t>(r), 40), kRed, kBlack, what);
+      expect_untouched(s, row + r, 56, 80, what + ", after the piece");
+    }
+    expect_untouched(s, row + view::kChoiceRows, 1, 80, what + ", the row below its two");
+  }
+  // Drawn after the pass line, as when the student's letter is lit again.
+  const std::string long_e = pieces(240);
+  const rt::Screen s = drawn([&](rt::System& sys) {
+    view::pass_line(sys, kNormal);
+    view::mark(sys, view::kPassRow, {.word = "YOUR ANSWER", .col = 4, .fg = kRed, .bg = kBlack});
+    view::choice(sys, 5, long_e, kCyan);
+  });
+  EXPECT_EQ(view::choice_row(5) + view::kChoiceRows, view::kPassRow);
+  expect_cells(s, view::kPassRow, 4, "YOUR ANSWER", kRed, kBlack, "the pass line's mark");
+  expect_cells(s, view::kPassRow, 16, "(P) Pass", kNormal, kBlack, "the pass line");
+  expect_untouched(s, view::kPassRow, 24, 80, "after the pass line");
+}
+
 TEST(QuestionViewChoice, PassLineMarksAndTheLetterInPlaceInTheirColours) {
   const view::Mark yours{.word = "YOUR ANSWER", .col = 4, .fg = kRed, .bg = kBlack};
   const view::Mark key{.word = " CORRECT ", .col = 6, .fg = kBlack, .bg = kCyan};

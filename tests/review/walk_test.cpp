@@ -215,6 +215,42 @@ TEST(WalkQuestionPage, LayoutMarksAndColoursOfBothPrograms) {
   }
 }
 
+TEST(WalkQuestionPage, ALongChoiceKeepsToItsTwoRows) {
+  // Question 4 passed; its choice A runs to three rows and its choice E to
+  // five: each is cut at its two, so choice B and the pass line stand whole.
+  const Subject& s = testtwo::verbal();
+  Session run(kVerbal, {{1, wrong(s, 1)}, {4, "P"}});
+  std::string file = group_file(test_two::k6A, 0);
+  Records lines;
+  for (std::size_t at = 0; at < file.size();) {
+    const std::size_t end = file.find("\r\n", at);
+    lines.push_back(file.substr(at, end - at));
+    at = end + 2;
+  }
+  std::string long_a = "(A)", long_e = "(E)";
+  while (long_a.size() < 120) long_a += " a" + std::to_string(long_a.size());
+  while (long_e.size() < 200) long_e += " e" + std::to_string(long_e.size());
+  lines[3 * 12 + 1] = long_a;  // question 4, text lines 2 and 6
+  lines[3 * 12 + 5] = long_e;
+  testutil::write_file(run.folder.dir / "SAT6A0", join(lines));
+  EXPECT_EQ(run.keys(kToIncorrect).keys({"S"}).run().kind, Kind::kIdle);
+  const rt::Screen& sc = run.h.screen();
+  ASSERT_EQ(walk_page(sc), "1 4 q");
+  std::string key_indent = kIndent;
+  key_indent.replace(5, 9, " CORRECT ");
+  const auto choice_indent = [&](char letter) { return testtwo::key_letter(s, 4)[0] == letter ? key_indent : kIndent; };
+  EXPECT_EQ(sc.text_at(8, 16, 40), long_a.substr(0, 40));
+  EXPECT_EQ(trimmed(sc, 9), kIndent + long_a.substr(40, 40));
+  EXPECT_EQ(trimmed(sc, 10), choice_indent('B') + "(B) choice of 6A 4");
+  EXPECT_EQ(sc.text_at(16, 16, 40), long_e.substr(0, 40));
+  EXPECT_EQ(trimmed(sc, 17), kIndent + long_e.substr(40, 40));
+  std::string pass_indent = kIndent;
+  pass_indent.replace(3, 11, "YOUR ANSWER");
+  EXPECT_EQ(trimmed(sc, 18), pass_indent + "(P) Pass");
+  expect_colour(sc, 18, 16, 23, 12, 0, "pass line");
+  EXPECT_EQ(trimmed(sc, 19), "");
+}
+
 // ---- The explanation page ----
 
 TEST(WalkExplanationPage, VerbalShowsBothExplanationsAndMathTheSolution) {
