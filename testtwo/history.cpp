@@ -202,19 +202,26 @@ bool lines_from_the_end(int fd, off_t size, const std::function<bool(std::string
     const auto n = static_cast<std::size_t>(std::min<off_t>(pos, static_cast<off_t>(kBlock)));
     pos -= static_cast<off_t>(n);
     if (!read_at(fd, block.data(), n, pos)) return false;
+    const char* const start = block.data();
     std::size_t end = n;
-    for (std::size_t i = n; i-- > 0;) {
-      if (block[i] != '\n') continue;
-      if (!overlong && end - (i + 1) + tail.size() <= kMaxLineBytes) {
-        tail.insert(0, block.data() + i + 1, end - (i + 1));
-        if (!tail.empty() && !each(tail)) return true;
+    while (const void* found = end > 0 ? ::memrchr(start, '\n', end) : nullptr) {
+      const auto i = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+      const std::string_view piece(start + i + 1, end - (i + 1));
+      if (!overlong && piece.size() + tail.size() <= kMaxLineBytes) {
+        // A line within the block is looked at where it lies.
+        if (tail.empty()) {
+          if (!piece.empty() && !each(piece)) return true;
+        } else {
+          tail.insert(0, piece);
+          if (!each(tail)) return true;
+        }
       }
       tail.clear();
       overlong = false;
       end = i;
     }
     if (!overlong && end + tail.size() <= kMaxLineBytes) {
-      tail.insert(0, block.data(), end);
+      tail.insert(0, start, end);
     } else {
       overlong = true;
       tail.clear();
