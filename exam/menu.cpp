@@ -39,6 +39,7 @@ std::optional<Action> Module::menu_key(std::span<const rt::KeyBinding<Action>> k
 
 Module::Step Module::module_menu() {
   section_header(25);
+  history_row_shown_ = false;
   sheet_.forget_first_attempts();
   sheet_.load();
   // Before any answer: a folder that cannot take a save's temporary file
@@ -71,7 +72,11 @@ Module::Step Module::module_menu() {
       if (!*erase) continue;
       // Nothing is erased that the history does not hold.
       const testtwo::history::Kept kept = sheet_.keep_for_erase();
-      if (kept.ok()) break;
+      if (kept.ok()) {
+        // What the row said no longer holds.
+        if (history_row_shown_) history_row("");
+        break;
+      }
       history_row(testtwo::history::what_is_wrong(kept) + ": the answers are not erased.");
       history_told_ = true;
     }
@@ -98,6 +103,7 @@ void Module::history_row(const std::string& words) {
   // Short of the last column, so that the row never scrolls.
   sys_.print(words.substr(0, 78));
   normal_colour(sys_);
+  history_row_shown_ = !words.empty();
   sys_.locate(row, std::min(col, rt::kCols));
 }
 

@@ -104,7 +104,7 @@ class Module {
   // does. None when the quit was confirmed instead.
   std::optional<bool> erase_asked();
   // Row 25 of the module menu, in the highlight colours: what keeps the
-  // history from holding the attempts.
+  // history from holding the attempts (blank for no words).
   void history_row(const std::string& words);
 
   // --- the answer file (answers.cpp holds the sheet) ---
@@ -240,6 +240,7 @@ class Module {
 
   // The module menu has told what is wrong with the history (once a run).
   bool history_told_ = false;
+  bool history_row_shown_ = false;  // row 25 of the menu holds such words now
 
   // On the error screen no key wait saves.
   bool in_error_screen_ = false;

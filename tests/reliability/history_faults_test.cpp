@@ -112,6 +112,7 @@ TEST(DiskFullAtAnErase, TheAnswersStayUntilTheHistoryHoldsThem) {
   std::optional<std::string> row25;
   std::optional<std::string> file_then;
   bool erased = false;
+  std::string row25_after = "not seen";
   run.h().respond([&](const rt::Screen& s) -> std::string {
     if (holds(s, 24, "Quit to main menu [Y/N]? ")) return "Y";
     if (holds(s, 24, "Erase the answers of Sections 1 and 2 [Y/N]? ")) return "Y";
@@ -125,6 +126,7 @@ TEST(DiskFullAtAnErase, TheAnswersStayUntilTheHistoryHoldsThem) {
     }
     if (holds(s, 5, "[A]   Take test") && holds(s, 7, "[Esc] Quit to main menu")) {
       erased = true;
+      row25_after = examtest::trimmed(s, 25);
       return examtest::kEsc;
     }
     return "";
@@ -138,6 +140,7 @@ TEST(DiskFullAtAnErase, TheAnswersStayUntilTheHistoryHoldsThem) {
   EXPECT_EQ(row25, " HISTORY cannot be written (the disk is full): the answers are not erased.");
   EXPECT_EQ(file_then, kOld);
   EXPECT_TRUE(erased);
+  EXPECT_EQ(row25_after, "") << "the words of the refusal go with the erase";
   EXPECT_EQ(run.answers(), Records(80, "-"));
   const std::vector<history::Attempt> all = history::read(dir);
   ASSERT_EQ(all.size(), 1u);
