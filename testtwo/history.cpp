@@ -64,7 +64,7 @@ bool time_stamp(const std::string& t) {
 
 // An integer within lo..hi (lo >= 0), read without converting first: a
 // float, a string or a number out of range is nullopt, never cast.
-std::optional<int> int_in(const json& v, int lo, int hi) {
+std::optional<int> int_in(const nlohmann::json& v, int lo, int hi) {
   if (v.is_number_unsigned()) {
     const std::uint64_t u = v.get<std::uint64_t>();
     if (u < static_cast<std::uint64_t>(lo) || u > static_cast<std::uint64_t>(hi)) return std::nullopt;
@@ -320,7 +320,9 @@ std::string line_of(const Attempt& a) {
 std::optional<Attempt> parse(std::string_view line) {
   if (line.size() > kMaxLineBytes) return std::nullopt;
   try {
-    const json j = json::parse(line);
+    // Read into the plain (unordered) form: quicker, and the order of the
+    // keys does not matter here.
+    const nlohmann::json j = nlohmann::json::parse(line);
     Attempt a;
     a.time = j.at("time").get<std::string>();
     a.pair = j.at("pair").get<std::string>();
@@ -331,10 +333,10 @@ std::optional<Attempt> parse(std::string_view line) {
     if (!p || a.other_pair != other_of(*p).code || !time_stamp(a.time) || !records_of(a.answers, *p) ||
         !records_of(a.other_answers, other_of(*p)))
       return std::nullopt;
-    const json& sections = j.at("sections");
+    const nlohmann::json& sections = j.at("sections");
     if (!sections.is_array() || sections.size() != 2) return std::nullopt;
     for (std::size_t i = 0; i < 2; ++i) {
-      const json& s = sections.at(i);
+      const nlohmann::json& s = sections.at(i);
       const int count = p->sections[i].questions;
       const std::optional<int> number = int_in(s.at("section"), 0, 99), right = int_in(s.at("right"), 0, count),
                                wrong = int_in(s.at("wrong"), 0, count), omitted = int_in(s.at("omitted"), 0, count);
@@ -347,7 +349,7 @@ std::optional<Attempt> parse(std::string_view line) {
     if (!verbal || !math) return std::nullopt;
     a.scaled = {*verbal, *math};
     return a;
-  } catch (const json::exception&) {
+  } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }
 }

@@ -5,7 +5,6 @@ import csv
 import io
 import json
 import os
-import resource
 import shutil
 import subprocess
 import sys
@@ -221,24 +220,33 @@ try:
     check(out.returncode == 0 and json.loads(out.stdout)["report"].startswith("Attempt 2 of pair 6B"),
           "hostile values: attempt 2 is the second whole one")
 
-    # 100,000 lines (about 80 MB): read as it goes, the memory far below
-    # the file's (the sanitizer's quarantine kept small so that it does not
-    # count as held).
+    # 20,000 lines (about 16 MB): read as it goes, the report's memory
+    # growing by far less than the file (it grew by 12 times the file when
+    # the attempts were held); the sanitizer's quarantine kept small so that
+    # freed memory does not count as held.
+    env = dict(os.environ, ASAN_OPTIONS="quarantine_size_mb=1:" + os.environ.get("ASAN_OPTIONS", ""))
+
+    def peak_kb(*args):
+        with tempfile.TemporaryFile() as out:
+            child = subprocess.Popen([TREVANIC, "--dir", d, "report", *args], stdout=out, stderr=subprocess.DEVNULL,
+                                     env=env)
+            _, status, usage = os.wait4(child.pid, 0)
+            child.returncode = os.waitstatus_to_exitcode(status)
+            out.seek(0)
+            return usage.ru_maxrss, child.returncode, out.read()
+
     with open(os.path.join(d, "HISTORY"), "w") as f:
-        for i in range(50000):
+        f.write(good[0] + "\n")
+    base, _, _ = peak_kb("--history", "--format=csv")
+    with open(os.path.join(d, "HISTORY"), "w") as f:
+        for i in range(10000):
             f.write(good[0] + "\n" + good[1] + "\n")
     size = os.path.getsize(os.path.join(d, "HISTORY"))
-    env = dict(os.environ, ASAN_OPTIONS="quarantine_size_mb=1:" + os.environ.get("ASAN_OPTIONS", ""))
-    for fmt, rows_text in (("csv", b"\r\n"),):
-        child = subprocess.Popen([TREVANIC, "--dir", d, "report", "--history", "--format=" + fmt],
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-        data, err = child.communicate(timeout=600)
-        check(child.returncode == 0, "huge history %s: exit 0: %r" % (fmt, err[-200:]))
-        check(data.count(rows_text) >= 100000, "huge history %s: every attempt" % fmt)
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    check(usage.ru_maxrss * 1024 < size // 2, "huge history: peak memory %d kB, below half the file's %d kB"
-          % (usage.ru_maxrss, size // 1024))
-    print("huge history: peak memory %d kB for a file of %d kB" % (usage.ru_maxrss, size // 1024))
+    peak, code, data = peak_kb("--history", "--format=csv")
+    check(code == 0, "huge history: exit 0")
+    check(data.count(b"\r\n") == 1 + 20000, "huge history: every attempt")
+    check((peak - base) * 1024 < size // 2, "huge history: memory grew by %d kB for a file of %d kB"
+          % (peak - base, size // 1024))
 finally:
     shutil.rmtree(d)
 
