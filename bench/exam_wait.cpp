@@ -11,9 +11,15 @@
 //     question fully drawn, its text file read included (every fifth
 //     question reads one);
 //   - the save of each answer, which comes after the answer is drawn: the
-//     time from the answer drawn to the answer file renamed into place.
+//     time from the answer drawn to the answer file renamed into place;
+//   - the first answer's save of a run, which keeps the attempt the run
+//     started from in HISTORY: with no HISTORY, with one of 100,000 lines
+//     (about 80 MB) ending in an attempt of the pair, and with 100,000
+//     lines of the other pair only (read from the end to its start), each
+//     in fresh runs of EXAM6A taken in turn; and the module's peak memory.
 //
 //   exam_wait [PROGRAM_DIR [SECONDS]]
+//   exam_wait --first-save [PROGRAM_DIR [RUNS]]   (the first answer's save only)
 //
 // PROGRAM_DIR holds EXAM6A (default: $TREVANIC_PROGRAM_DIR, else the build's
 // program folder, else "bin"); SECONDS is how long the question screen is
@@ -164,6 +170,14 @@ class Pty {
     std::erase_if(tail, [](char c) { return (c < ' ' && c != '\n') || c == 127; });
     if (!tail.empty()) what += "; it wrote: " + tail;
     return what;
+  }
+
+  // The program's peak resident memory so far, in kB (0 when unknown).
+  long peak_kb() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+    return 0;
   }
 
   double cpu_seconds() const {
@@ -345,6 +359,101 @@ void make_files(const fs::path& dir) {
   for (const test_two::Block& b : pair.blocks) write_text(dir / ("MESS6A" + std::to_string(b.directions)), "0\r\n");
 }
 
+// --- The first answer's save of a run, with and without a large HISTORY ---
+
+// A line of HISTORY as the test module writes it.
+std::string history_line(const test_two::Pair& pair, const test_two::Pair& other, char letter) {
+  const auto records = [](int n, char c) {
+    std::string out = "[";
+    for (int i = 0; i < n; ++i) out += std::string(i ? "," : "") + "\"" + c + "\"";
+    return out + "]";
+  };
+  std::string sections = "[";
+  for (std::size_t i = 0; i < 2; ++i)
+    sections += std::string(i ? "," : "") + "{\"section\":" + std::to_string(pair.sections[i].number) +
+                ",\"right\":0,\"wrong\":0,\"omitted\":" + std::to_string(pair.sections[i].questions) + "}";
+  return "{\"time\":\"2026-12-24 09:35:12\",\"pair\":\"" + std::string(pair.code) +
+         "\",\"answers\":" + records(pair.question_count(), letter) + ",\"sections\":" + sections +
+         "],\"verbal\":200,\"math\":200,\"other_pair\":\"" + std::string(other.code) +
+         "\",\"other_answers\":" + records(other.question_count(), '-') + "}\n";
+}
+
+// 100,000 lines: both pairs in turn, ending in an attempt of 6A unlike the
+// answer file's; or the other pair only.
+void write_history(const fs::path& path, bool both_pairs) {
+  const std::string a = history_line(test_two::k6A, test_two::k6B, 'E');
+  const std::string b = history_line(test_two::k6B, test_two::k6A, 'C');
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (int i = 0; i < 50000; ++i) out << b << (both_pairs ? a : b);
+}
+
+struct FirstSave {
+  std::vector<double> save_ms;  // the answer drawn to the answer file renamed
+  long peak_kb = 0;             // the module's peak memory, the largest of the runs
+};
+
+// One run of EXAM6A over an answer file of answers (so that there is an
+// attempt to keep): Take test, Testing Mode, C at question 1.
+void first_save_run(const fs::path& exam, const fs::path& work, FirstSave& into) {
+  std::string answers;
+  for (int i = 0; i < test_two::k6A.question_count(); ++i) answers += "B\r\n";
+  write_text(work / "T6A", answers);
+  Pty p(exam, work);
+  if (!p.wait_for("Take test")) fail(p, "EXAM6A did not show its menu");
+  p.send("a");
+  if (!p.wait_for("Testing Mode")) fail(p, "EXAM6A did not offer Testing Mode");
+  p.send("a");
+  if (!p.wait_for("QUESTION")) fail(p, "EXAM6A did not show question 1");
+  p.settle(100);
+  p.clear();
+  SaveWatch saves(work);
+  const auto sent = Clock::now();
+  p.send("c");
+  if (!p.wait_for("Next question")) fail(p, "EXAM6A did not take the answer");
+  p.settle(20);
+  const auto saved = saves.first_after(sent);
+  if (!saved) fail(p, "EXAM6A did not save the answer");
+  into.save_ms.push_back(std::chrono::duration<double, std::milli>(*saved - p.last_byte()).count());
+  into.peak_kb = std::max(into.peak_kb, p.peak_kb());
+}
+
+// The first answer's save in fresh runs, the three kinds of HISTORY taken
+// in turn so that the machine's drift falls on each alike. Prints the
+// figures to out; true when the large history's median is within 1.2 times the
+// median without one.
+bool measure_first_save(const fs::path& exam, const fs::path& work, int runs, std::FILE* out) {
+  const fs::path history = work / "HISTORY";
+  const fs::path large = work / "history-large", other = work / "history-other";
+  write_history(large, true);
+  write_history(other, false);
+  std::error_code ec;
+  FirstSave none, with_large, with_other;
+  for (int i = 0; i < runs; ++i) {
+    fs::remove(history, ec);
+    first_save_run(exam, work, none);
+    fs::copy_file(large, history, fs::copy_options::overwrite_existing, ec);
+    first_save_run(exam, work, with_large);
+    fs::copy_file(other, history, fs::copy_options::overwrite_existing, ec);
+    first_save_run(exam, work, with_other);
+  }
+  const auto size_mb = static_cast<double>(fs::file_size(large, ec)) / (1 << 20);
+  fs::remove(history, ec);
+  fs::remove(large, ec);
+  fs::remove(other, ec);
+  const Latency n = summarise(none.save_ms), l = summarise(with_large.save_ms), o = summarise(with_other.save_ms);
+  std::fprintf(out, "\nThe first answer's save of a run (the attempt kept in HISTORY), %d fresh runs each\n\n", runs);
+  std::fprintf(out, "%-44s %10s %10s %10s %10s\n", "HISTORY", "median ms", "90th ms", "max ms", "peak kB");
+  std::fprintf(out, "%-44s %10.2f %10.2f %10.2f %10ld\n", "none", n.median, n.p90, n.max, none.peak_kb);
+  char name[80];
+  std::snprintf(name, sizeof name, "100,000 lines (%.0f MB)", size_mb);
+  std::fprintf(out, "%-44s %10.2f %10.2f %10.2f %10ld\n", name, l.median, l.p90, l.max, with_large.peak_kb);
+  std::fprintf(out, "%-44s %10.2f %10.2f %10.2f %10ld\n", "100,000 lines of the other pair only", o.median, o.p90,
+               o.max, with_other.peak_kb);
+  const double ratio = n.median > 0 ? l.median / n.median : 0;
+  std::fprintf(out, "median with 100,000 lines against none: %.2f times (target: within 1.2)\n", ratio);
+  return ratio <= 1.2;
+}
+
 }  // namespace
 
 #ifdef TREVANIC_BUILT_PROGRAMS
@@ -360,14 +469,23 @@ constexpr const char* kBuiltFloor = "";
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
+  const bool first_save_only = argc > 1 && std::string(argv[1]) == "--first-save";
+  if (first_save_only) {
+    --argc;
+    ++argv;
+  }
 
   const char* env_dir = getenv("TREVANIC_PROGRAM_DIR");
   const fs::path program_dir = argc > 1 ? fs::path(argv[1]) : fs::path(env_dir && *env_dir ? env_dir : kBuiltPrograms);
   const char* env_floor = getenv("TREVANIC_FLOOR");
   const fs::path named_floor = env_floor && *env_floor ? fs::path(env_floor) : fs::path(kBuiltFloor);
-  const double watch = argc > 2 ? std::atof(argv[2]) : 60.0;
-  if (argc > 3 || !(watch > kArrowsSeconds)) {
-    std::fprintf(stderr, "usage: exam_wait [PROGRAM_DIR [SECONDS]], SECONDS more than %.0f\n", kArrowsSeconds);
+  const double watch = argc > 2 && !first_save_only ? std::atof(argv[2]) : 60.0;
+  const int runs = argc > 2 && first_save_only ? std::atoi(argv[2]) : 15;
+  if (argc > 3 || !(watch > kArrowsSeconds) || runs < 1) {
+    std::fprintf(stderr,
+                 "usage: exam_wait [PROGRAM_DIR [SECONDS]], SECONDS more than %.0f\n"
+                 "       exam_wait --first-save [PROGRAM_DIR [RUNS]]\n",
+                 kArrowsSeconds);
     return 1;
   }
   // Absolute before anything starts: the programs run in the work folder.
@@ -389,6 +507,13 @@ int main(int argc, char** argv) {
   }
   const fs::path work = tmpl;
   make_files(work);
+  if (first_save_only) {
+    const bool met = measure_first_save(exam, work, runs, stdout);
+    std::error_code rm;
+    fs::remove_all(work, rm);
+    std::printf("%s\n", met ? "Target met." : "Target NOT met.");
+    return met ? 0 : 5;
+  }
   const int questions = 30;
 
   // EXAM6A: menu, Testing Mode, question 1 watched while it waits, then 30
@@ -425,6 +550,12 @@ int main(int argc, char** argv) {
     }
     exam_latency = summarise(ms);
   }
+  // Printed after the question screen's figures.
+  char* first_save_text = nullptr;
+  std::size_t first_save_size = 0;
+  std::FILE* first_save_out = open_memstream(&first_save_text, &first_save_size);
+  const bool first_save_met = measure_first_save(exam, work, runs, first_save_out);
+  std::fclose(first_save_out);
 
   // The floor.
   Latency floor_latency;
@@ -474,16 +605,18 @@ int main(int argc, char** argv) {
   std::printf("%-44s %14.2f\n", "answer key to answer drawn, median ms", answer.median);
   std::printf("%-44s %14.2f\n", "added save time after the answer, median ms", save.median);
   std::printf("%-44s %14.2f\n", "added save time after the answer, max ms", save.max);
+  std::fputs(first_save_text, stdout);
+  std::free(first_save_text);
   std::printf(
       "\nTargets for EXAM6A: at most 25 bytes a second while the arrows move and 8 after; at most 0.3%% of a "
       "core while waiting, and at most 1.2 times the floor's CPU in each window; a key to the next question "
-      "drawn in under 5 ms.\n");
+      "drawn in under 5 ms; the first answer's save with 100,000 lines of HISTORY within 1.2 times that with none.\n");
   const auto cpu_ok = [&](const Window& e, const Window& f) {
     return e.cpu_per_minute / 60 <= 0.003 && ratio(e, f) <= 1.2;
   };
   const bool ok = exam_wait.moving.bytes_per_second <= 25 && cpu_ok(exam_wait.moving, floor_wait.moving) &&
                   (!after || (exam_wait.after.bytes_per_second <= 8 && cpu_ok(exam_wait.after, floor_wait.after))) &&
-                  exam_latency.median < 5;
+                  exam_latency.median < 5 && first_save_met;
   std::printf("%s\n", ok ? "Targets met." : "Targets NOT met.");
   return ok ? 0 : 5;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/system.h"
+#include "testtwo/history.h"
 #include "testtwo/pairs.h"
 
 namespace exam {
@@ -33,14 +34,22 @@ class AnswerSheet {
   // keep what they held.
   void load();
   // Writes every record; before the first save of a run that changed the
-  // answers, the history keeps the answers the run started from.
+  // answers, the history keeps the answers the run started from. An
+  // attempt the history could not keep stays due for the next save.
   void save();
   // Makes sure the answer file can be saved (its folder takes the temporary
   // file of a save); nothing is written.
   void check_saving();
-  // The history keeps the stored answers, then every record is "-" and
-  // saved; the run starts afresh.
+  // The history keeps the stored answers before an erase; the erase may
+  // go ahead only when it did.
+  testtwo::history::Kept keep_for_erase();
+  // Every record is "-" and saved; the run starts afresh. Only after
+  // keep_for_erase() has succeeded.
   void erase(const std::function<void()>& click);
+  // What keeps the history from holding this folder's attempts, for the
+  // module menu: the last keep that failed, else what a look at the file
+  // finds (kKept when nothing is wrong).
+  testtwo::history::Kept history_state() const;
 
   // Whether the stored answers may be written: only once a Load has
   // finished, and never from inside a failing Save.
@@ -98,6 +107,7 @@ class AnswerSheet {
   // was nothing to keep), later changes of the run are the new attempt.
   std::optional<std::vector<std::string>> history_due_;
   bool history_kept_ = false;
+  testtwo::history::Kept last_kept_;  // the last keep's outcome
 };
 
 }  // namespace exam

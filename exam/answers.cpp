@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "exam/answer_sheet.h"
-#include "testtwo/history.h"
 
 namespace exam {
 
@@ -31,9 +30,12 @@ void AnswerSheet::save() {
   if (!may_save()) return;
   // The attempt stays due until the history has it: a failed append is
   // tried again at the next save.
-  if (history_due_ && testtwo::history::keep(sys_.folder(), pair_.code, *history_due_)) {
-    history_kept_ = true;
-    history_due_.reset();
+  if (history_due_) {
+    last_kept_ = testtwo::history::keep(sys_.folder(), pair_.code, *history_due_);
+    if (last_kept_.ok()) {
+      history_kept_ = true;
+      history_due_.reset();
+    }
   }
   saving_ = true;
   sys_.open(1, file_, rt::FileMode::kOutput);
@@ -54,9 +56,18 @@ void AnswerSheet::check_saving() {
   saving_ = false;
 }
 
+testtwo::history::Kept AnswerSheet::keep_for_erase() {
+  last_kept_ = testtwo::history::keep(sys_.folder(), pair_.code, stored_);
+  // What the next save would keep is kept here.
+  if (last_kept_.ok()) history_due_.reset();
+  return last_kept_;
+}
+
+testtwo::history::Kept AnswerSheet::history_state() const {
+  return last_kept_.ok() ? testtwo::history::look(sys_.folder()) : last_kept_;
+}
+
 void AnswerSheet::erase(const std::function<void()>& click) {
-  history_due_.reset();  // what it would keep is kept here
-  testtwo::history::keep(sys_.folder(), pair_.code, stored_);
   history_kept_ = false;
   for (int q = 1; q <= pair_.question_count; ++q) {
     click();

@@ -1,4 +1,6 @@
 // The screens before the questions: the module menu and the mode screen.
+#include <algorithm>
+
 #include "exam/steps.h"
 #include "testtwo/history.h"
 
@@ -37,16 +39,29 @@ std::optional<Action> Module::menu_key(std::span<const rt::KeyBinding<Action>> k
 
 Module::Step Module::module_menu() {
   section_header(25);
+  history_row_shown_ = false;
   sheet_.forget_first_attempts();
   sheet_.load();
   // Before any answer: a folder that cannot take a save's temporary file
   // is told now, not after half an hour of answers.
   check_saving();
 
-  if (sheet_.answers_exist()) {
+  const bool full = sheet_.answers_exist();
+  if (full) {
     print_at(sys_, 5, 25, "[A]   Take test", true);
     print_at(sys_, 7, 25, "[B]   Erase existing answers", true);
     print_at(sys_, 9, 25, "[Esc] Quit to main menu", true);
+  }
+  // A history that cannot keep this run's attempt is told before anything
+  // is answered, once a run.
+  if (!history_told_) {
+    const testtwo::history::Kept state = sheet_.history_state();
+    if (!state.ok()) {
+      history_row(testtwo::history::what_is_wrong(state) + ": this attempt is not kept in it.");
+      history_told_ = true;
+    }
+  }
+  if (full) {
     for (;;) {
       const std::optional<MenuChoice> choice = menu_key<MenuChoice>(kFullMenuKeys);
       if (!choice) return Step::kQuit;
@@ -54,7 +69,16 @@ Module::Step Module::module_menu() {
       // One key next to Take test must not wipe the pair: Erase asks first.
       const std::optional<bool> erase = erase_asked();
       if (!erase) return Step::kQuit;
-      if (*erase) break;
+      if (!*erase) continue;
+      // Nothing is erased that the history does not hold.
+      const testtwo::history::Kept kept = sheet_.keep_for_erase();
+      if (kept.ok()) {
+        // What the row said no longer holds.
+        if (history_row_shown_) history_row("");
+        break;
+      }
+      history_row(testtwo::history::what_is_wrong(kept) + ": the answers are not erased.");
+      history_told_ = true;
     }
     sys_.locate(7, 25);
     highlight_colour(sys_);
@@ -68,6 +92,19 @@ Module::Step Module::module_menu() {
   print_at(sys_, 9, 25, kBlank10 + kBlank10 + kBlank10, true);
   print_at(sys_, 7, 25, "[Esc] Quit to main menu        ", true);
   return menu_key<MenuChoice>(kShortMenuKeys) ? Step::kModeScreen : Step::kQuit;
+}
+
+void Module::history_row(const std::string& words) {
+  const rt::Screen& shown = sys_.screen();
+  const int row = shown.cursor_row(), col = shown.cursor_col();
+  print_at(sys_, 25, 1, kBlank80.substr(0, 79));
+  sys_.locate(25, 2);
+  highlight_colour(sys_);
+  // Short of the last column, so that the row never scrolls.
+  sys_.print(words.substr(0, 78));
+  normal_colour(sys_);
+  history_row_shown_ = !words.empty();
+  sys_.locate(row, std::min(col, rt::kCols));
 }
 
 std::optional<bool> Module::erase_asked() {

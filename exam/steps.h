@@ -103,6 +103,9 @@ class Module {
   // Asks on the prompt row whether to erase the pair's answers; only Y
   // does. None when the quit was confirmed instead.
   std::optional<bool> erase_asked();
+  // Row 25 of the module menu, in the highlight colours: what keeps the
+  // history from holding the attempts (blank for no words).
+  void history_row(const std::string& words);
 
   // --- the answer file (answers.cpp holds the sheet) ---
   // Saves the answers when a record changed since the last Save: run by
@@ -255,6 +258,10 @@ class Module {
 
   // Text table: text line 1-12 by position 1-5 of the group read last.
   std::array<std::array<std::string, kGroupSize + 1>, kTextLines + 1> texts_{};
+
+  // The module menu has told what is wrong with the history (once a run).
+  bool history_told_ = false;
+  bool history_row_shown_ = false;  // row 25 of the menu holds such words now
 
   // On the error screen no key wait saves.
   bool in_error_screen_ = false;

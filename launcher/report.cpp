@@ -5,8 +5,11 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -64,36 +67,21 @@ std::string format_of(const rp::Report& r, const std::string& format) {
                             : rp::as_text(r);
 }
 
-// The attempts of the history, and the answers now stored as a last row
-// when they are not the latest attempt of their pair (the history keeps an
-// attempt only when the next one begins).
-struct Row {
-  std::string label;  // "1", "2", ... or "now"
-  testtwo::history::Attempt a;
+namespace history = testtwo::history;
+
+// One point of the chart of scores: an attempt's label and its verbal and
+// math scores.
+struct Point {
+  std::string label;
+  std::array<int, 2> scaled{};
 };
 
-std::vector<Row> history_rows(const fs::path& folder) {
-  std::vector<Row> rows;
-  const std::vector<testtwo::history::Attempt> all = testtwo::history::read(folder);
-  for (std::size_t i = 0; i < all.size(); ++i) rows.push_back({std::to_string(i + 1), all[i]});
-  for (const rp::PairAnswers& p : rp::read_answers(folder)) {
-    if (!p.answered()) continue;
-    const testtwo::history::Attempt* latest = nullptr;
-    for (const testtwo::history::Attempt& a : all)
-      if (a.pair == p.code) latest = &a;
-    if (latest && latest->answers == p.records) continue;
-    if (auto now = testtwo::history::current(folder, p.code, p.records, std::time(nullptr)))
-      rows.push_back({"now", std::move(*now)});
-  }
-  return rows;
-}
-
-std::string counts(const testtwo::history::SectionCount& c) {
+std::string counts(const history::SectionCount& c) {
   return std::to_string(c.right) + "/" + std::to_string(c.wrong) + "/" + std::to_string(c.omitted);
 }
 
 // The scaled scores over the attempts as lines, verbal and math.
-std::string score_chart(const std::vector<Row>& rows) {
+std::string score_chart(const std::vector<Point>& rows) {
   const int w = 600, h = 260, left = 50, top = 20, bottom = 40;
   const auto x = [&](std::size_t i) {
     return left + (rows.size() < 2 ? 0 : static_cast<int>(i) * (w - left - 20) / static_cast<int>(rows.size() - 1));
@@ -110,11 +98,11 @@ std::string score_chart(const std::vector<Row>& rows) {
   for (std::size_t k = 0; k < 2; ++k) {
     std::string points;
     for (std::size_t i = 0; i < rows.size(); ++i)
-      points += (points.empty() ? "" : " ") + std::to_string(x(i)) + "," + std::to_string(y(rows[i].a.scaled[k]));
+      points += (points.empty() ? "" : " ") + std::to_string(x(i)) + "," + std::to_string(y(rows[i].scaled[k]));
     o += "<polyline fill=\"none\" stroke=\"" + std::string(colours[k]) + "\" stroke-width=\"2\" points=\"" + points +
          "\"/>\n";
     for (std::size_t i = 0; i < rows.size(); ++i)
-      o += "<circle cx=\"" + std::to_string(x(i)) + "\" cy=\"" + std::to_string(y(rows[i].a.scaled[k])) +
+      o += "<circle cx=\"" + std::to_string(x(i)) + "\" cy=\"" + std::to_string(y(rows[i].scaled[k])) +
            "\" r=\"3\" fill=\"" + colours[k] + "\"/>\n";
     o += "<text x=\"" + std::to_string(left + 10 + 80 * static_cast<int>(k)) + "\" y=\"" + std::to_string(h - 10) +
          "\" font-size=\"13\" fill=\"" + colours[k] + "\">" + names[k] + "</text>\n";
@@ -125,34 +113,71 @@ std::string score_chart(const std::vector<Row>& rows) {
   return o + "</svg>\n";
 }
 
-std::string history_as(const std::vector<Row>& rows, const std::string& format) {
-  std::string o;
-  if (format == "csv") {
-    o = "attempt,time,pair,section,right,wrong,omitted,section2,right2,wrong2,omitted2,verbal,math\r\n";
-    for (const Row& r : rows)
-      o += r.label + "," + rp::csv_text(r.a.time) + "," + rp::csv_text(r.a.pair) + "," +
-           std::to_string(r.a.sections[0].section) + "," + std::to_string(r.a.sections[0].right) + "," +
-           std::to_string(r.a.sections[0].wrong) + "," + std::to_string(r.a.sections[0].omitted) + "," +
-           std::to_string(r.a.sections[1].section) + "," + std::to_string(r.a.sections[1].right) + "," +
-           std::to_string(r.a.sections[1].wrong) + "," + std::to_string(r.a.sections[1].omitted) + "," +
-           std::to_string(r.a.scaled[0]) + "," + std::to_string(r.a.scaled[1]) + "\r\n";
-    return o;
-  }
-  if (format == "json") {
-    o = "[\n";
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      testtwo::history::Attempt shown = rows[i].a;
-      for (std::string* s : {&shown.time, &shown.pair, &shown.other_pair}) *s = rp::visible_text(*s);
-      for (std::vector<std::string>* v : {&shown.answers, &shown.other_answers})
-        for (std::string& s : *v) s = rp::visible_text(s);
-      const std::string line = testtwo::history::line_of(shown);
-      o += "  {\"attempt\": \"" + rows[i].label + "\", " + line.substr(1) + (i + 1 < rows.size() ? ",\n" : "\n");
+// The history's report, made row by row as the attempts are read: neither
+// the file nor its attempts are held, only the report's own text (and, for
+// the chart above the HTML table, each row's label and scores).
+class HistoryReport {
+ public:
+  explicit HistoryReport(std::string format) : format_(std::move(format)) {
+    if (format_ == "csv") {
+      text_ = "attempt,time,pair,section,right,wrong,omitted,section2,right2,wrong2,omitted2,verbal,math\r\n";
+    } else if (format_ == "json") {
+      text_ = "[\n";
+    } else if (format_ != "html") {
+      text_ = "Test Two: the history of attempts\n(R/W/O: right, wrong and omitted; Verbal and Math: SAT scores)\n\n" +
+              columns({"Attempt", "Date and time", "Pair", "Sec. R/W/O", "Sec. R/W/O", "Verbal", "Math"});
     }
-    return o + "]\n";
   }
+
+  void row(const std::string& label, const history::Attempt& a) {
+    ++rows_;
+    if (format_ == "csv") {
+      text_ += label + "," + rp::csv_text(a.time) + "," + rp::csv_text(a.pair) + "," +
+               std::to_string(a.sections[0].section) + "," + std::to_string(a.sections[0].right) + "," +
+               std::to_string(a.sections[0].wrong) + "," + std::to_string(a.sections[0].omitted) + "," +
+               std::to_string(a.sections[1].section) + "," + std::to_string(a.sections[1].right) + "," +
+               std::to_string(a.sections[1].wrong) + "," + std::to_string(a.sections[1].omitted) + "," +
+               std::to_string(a.scaled[0]) + "," + std::to_string(a.scaled[1]) + "\r\n";
+    } else if (format_ == "json") {
+      history::Attempt shown = a;
+      for (std::string* t : {&shown.time, &shown.pair, &shown.other_pair}) *t = rp::visible_text(*t);
+      for (std::vector<std::string>* v : {&shown.answers, &shown.other_answers})
+        for (std::string& t : *v) t = rp::visible_text(t);
+      text_ += std::string(rows_ > 1 ? ",\n" : "") + "  {\"attempt\": \"" + label + "\", " +
+               history::line_of(shown).substr(1);
+    } else if (format_ == "html") {
+      points_.push_back({label, a.scaled});
+      table_ += "<tr><td>" + label + "</td><td>" + rp::html_escape(a.time) + "</td><td>" + rp::html_escape(a.pair) +
+                "</td><td>" + std::to_string(a.sections[0].section) + ": " + counts(a.sections[0]) + "</td><td>" +
+                std::to_string(a.sections[1].section) + ": " + counts(a.sections[1]) + "</td><td>" +
+                std::to_string(a.scaled[0]) + "</td><td>" + std::to_string(a.scaled[1]) + "</td></tr>\n";
+    } else {
+      text_ += columns({label, rp::visible_text(a.time), rp::visible_text(a.pair),
+                        std::to_string(a.sections[0].section) + ": " + counts(a.sections[0]),
+                        std::to_string(a.sections[1].section) + ": " + counts(a.sections[1]),
+                        std::to_string(a.scaled[0]), std::to_string(a.scaled[1])});
+    }
+  }
+
+  std::string finish() {
+    if (format_ == "csv") return std::move(text_);
+    if (format_ == "json") return std::move(text_) + (rows_ > 0 ? "\n" : "") + "]\n";
+    if (format_ != "html") return std::move(text_) + (rows_ == 0 ? "No attempts yet.\n" : "");
+    std::string o =
+        "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n<meta "
+        "charset=\"utf-8\"/>\n<title>Test Two: the history of attempts</title>\n<style>\nbody{font-family:sans-serif;"
+        "max-width:50em;margin:1em auto}table{border-collapse:collapse}td,th{border:1px solid #999;padding:2px "
+        "8px}\n</style>\n</head>\n<body>\n<h1>Test Two: the history of attempts</h1>\n";
+    if (rows_ > 0) o += score_chart(points_);
+    o += "<table><tr><th>Attempt</th><th>Date and time</th><th>Pair</th><th>Section: right/wrong/omitted</th>"
+         "<th>Section: right/wrong/omitted</th><th>Verbal</th><th>Math</th></tr>\n";
+    return o + table_ + "</table>\n" + (rows_ == 0 ? "<p>No attempts yet.</p>\n" : "") + "</body>\n</html>\n";
+  }
+
+ private:
   // Columns: attempt 1, time 10, pair 31, the sections 37 and 53, the
   // scores 69 and 77: 80 in all.
-  const auto columns = [](std::array<std::string, 7> cells) {
+  static std::string columns(std::array<std::string, 7> cells) {
     static constexpr std::size_t kAt[] = {0, 9, 30, 36, 52, 68, 76};
     std::string line;
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -160,30 +185,71 @@ std::string history_as(const std::vector<Row>& rows, const std::string& format) 
       line += (i > 0 && line.size() > kAt[i] ? " " : "") + cells[i];
     }
     return line + "\n";
-  };
-  std::string table = columns({"Attempt", "Date and time", "Pair", "Sec. R/W/O", "Sec. R/W/O", "Verbal", "Math"});
-  for (const Row& r : rows)
-    table += columns({r.label, rp::visible_text(r.a.time), rp::visible_text(r.a.pair),
-                      std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]),
-                      std::to_string(r.a.sections[1].section) + ": " + counts(r.a.sections[1]),
-                      std::to_string(r.a.scaled[0]), std::to_string(r.a.scaled[1])});
-  if (rows.empty()) table += "No attempts yet.\n";
-  if (format != "html")
-    return "Test Two: the history of attempts\n(R/W/O: right, wrong and omitted; Verbal and Math: SAT scores)\n\n" +
-           table;
-  o = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n<meta "
-      "charset=\"utf-8\"/>\n<title>Test Two: the history of attempts</title>\n<style>\nbody{font-family:sans-serif;"
-      "max-width:50em;margin:1em auto}table{border-collapse:collapse}td,th{border:1px solid #999;padding:2px "
-      "8px}\n</style>\n</head>\n<body>\n<h1>Test Two: the history of attempts</h1>\n";
-  if (!rows.empty()) o += score_chart(rows);
-  o += "<table><tr><th>Attempt</th><th>Date and time</th><th>Pair</th><th>Section: right/wrong/omitted</th>"
-       "<th>Section: right/wrong/omitted</th><th>Verbal</th><th>Math</th></tr>\n";
-  for (const Row& r : rows)
-    o += "<tr><td>" + r.label + "</td><td>" + rp::html_escape(r.a.time) + "</td><td>" + rp::html_escape(r.a.pair) +
-         "</td><td>" + std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]) + "</td><td>" +
-         std::to_string(r.a.sections[1].section) + ": " + counts(r.a.sections[1]) + "</td><td>" +
-         std::to_string(r.a.scaled[0]) + "</td><td>" + std::to_string(r.a.scaled[1]) + "</td></tr>\n";
-  return o + "</table>\n" + (rows.empty() ? "<p>No attempts yet.</p>\n" : "") + "</body>\n</html>\n";
+  }
+
+  std::string format_;
+  std::string text_;
+  std::string table_;
+  std::vector<Point> points_;
+  std::size_t rows_ = 0;
+};
+
+// Why the folder's history cannot be read, as the report's one line.
+std::string unreadable(const fs::path& folder, const history::Kept& k) {
+  const fs::path path = folder / history::kFileName;
+  if (k.state == history::State::kFailed)
+    return "cannot read " + rp::visible_text(path.string()) + " (" + std::strerror(k.err) + ")";
+  return rp::visible_text(path.string()) + history::what_is_wrong(k).substr(history::kFileName.size()) +
+         ": it is not read";
+}
+
+// The attempts of the history as they are read, then the answers now
+// stored as a last row when they are not the latest attempt of their pair
+// (the history keeps an attempt only when the next one begins).
+std::string history_report(const fs::path& folder, const std::string& format, long& skipped) {
+  HistoryReport out(format);
+  std::map<std::string, std::vector<std::string>> latest;  // by pair: its latest attempt's answers
+  std::size_t n = 0;
+  const history::ReadResult read = history::for_each(folder, [&](history::Attempt&& a) {
+    out.row(std::to_string(++n), a);
+    latest[a.pair] = std::move(a.answers);
+    return true;
+  });
+  if (!read.file.ok()) throw rp::ReportError(unreadable(folder, read.file));
+  skipped = read.skipped;
+  for (const rp::PairAnswers& p : rp::read_answers(folder)) {
+    if (!p.answered()) continue;
+    const auto it = latest.find(p.code);
+    if (it != latest.end() && it->second == p.records) continue;
+    if (auto now = history::current(folder, p.code, p.records, std::time(nullptr))) out.row("now", *now);
+  }
+  return out.finish();
+}
+
+// Attempt n of the history (from 1), read up to it; nullopt, with the
+// number of attempts the history holds, when it has fewer.
+std::optional<history::Attempt> attempt_of(const fs::path& folder, int n, std::size_t& held, long& skipped) {
+  std::optional<history::Attempt> found;
+  held = 0;
+  const history::ReadResult read = history::for_each(folder, [&](history::Attempt&& a) {
+    if (++held < static_cast<std::size_t>(n)) return true;
+    found = std::move(a);
+    return false;
+  });
+  if (!read.file.ok()) throw rp::ReportError(unreadable(folder, read.file));
+  skipped = read.skipped;
+  return found;
+}
+
+// The one line that says how many lines of the history were no attempt,
+// on the standard error so that every format stays as it is.
+void tell_skipped(const fs::path& folder, long skipped) {
+  if (skipped <= 0) return;
+  std::fprintf(stderr,
+               "trevanic report: skipped %ld line%s of %s that %s not a whole attempt (damaged, or holding values "
+               "the programs never write)\n",
+               skipped, skipped == 1 ? "" : "s", rp::visible_text((folder / history::kFileName).string()).c_str(),
+               skipped == 1 ? "is" : "are");
 }
 
 // One row per student and subject: the folder's name, its latest scores
@@ -275,18 +341,19 @@ int report_command(int argc, char** argv, fs::path folder,
   }
   try {
     std::string text;
+    long skipped = 0;
     if (history) {
-      text = history_as(history_rows(folder), format);
+      text = history_report(folder, format, skipped);
     } else if (attempt > 0) {
-      const std::vector<testtwo::history::Attempt> all = testtwo::history::read(folder);
-      if (static_cast<std::size_t>(attempt) > all.size())
-        return fail("there is no attempt " + std::to_string(attempt) + " in " +
-                    (folder / testtwo::history::kFileName).string() + " (it holds " + std::to_string(all.size()) + ")");
-      const testtwo::history::Attempt& a = all[static_cast<std::size_t>(attempt - 1)];
-      std::vector<rp::PairAnswers> pairs = {{a.pair, a.answers}, {a.other_pair, a.other_answers}};
+      std::size_t held = 0;
+      const std::optional<history::Attempt> a = attempt_of(folder, attempt, held, skipped);
+      if (!a)
+        return fail("there is no attempt " + std::to_string(attempt) + " in " + (folder / history::kFileName).string() +
+                    " (it holds " + std::to_string(held) + ")");
+      std::vector<rp::PairAnswers> pairs = {{a->pair, a->answers}, {a->other_pair, a->other_answers}};
       if (pairs[0].code != "6A") std::swap(pairs[0], pairs[1]);
       rp::Report r = rp::build(folder, pairs);
-      r.heading = "Attempt " + std::to_string(attempt) + " of pair " + a.pair + ", kept " + a.time;
+      r.heading = "Attempt " + std::to_string(attempt) + " of pair " + a->pair + ", kept " + a->time;
       text = format_of(r, format);
     } else {
       rp::Report r = rp::build(folder, rp::read_answers(folder));
@@ -294,6 +361,7 @@ int report_command(int argc, char** argv, fs::path folder,
       text = format_of(r, format);
     }
     if (!write_out(text, output, error)) return fail(error);
+    tell_skipped(folder, skipped);
   } catch (const rp::ReportError& e) {
     return fail(e.what());
   }

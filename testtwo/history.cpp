@@ -1,11 +1,13 @@
 #include "testtwo/history.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "facts/test_two.h"
@@ -22,14 +24,63 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
+// Reads and writes go through blocks of this size, never the whole file.
+constexpr std::size_t kBlock = 64 * 1024;
+static_assert(kBlock > kMaxLineBytes);
+
+// Never through a link, never waiting on a pipe or a device that would
+// block, never becoming the process's terminal.
+constexpr int kOpenRule = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kForWriting = O_RDWR | O_APPEND | O_CREAT | kOpenRule;
+constexpr int kForReading = O_RDONLY | kOpenRule;
+
 const test_two::Pair* pair_of(std::string_view code) {
   for (const test_two::Pair& p : test_two::kPairs)
     if (p.code == code) return &p;
   return nullptr;
 }
 
+const test_two::Pair& other_of(const test_two::Pair& p) { return &p == &test_two::k6A ? test_two::k6B : test_two::k6A; }
+
+// A record the programs write: not answered, passed, or a letter.
+bool known_record(const std::string& r) {
+  return r.size() == 1 && (r[0] == '-' || r[0] == 'P' || (r[0] >= 'A' && r[0] <= 'E'));
+}
+
+bool records_of(const std::vector<std::string>& r, const test_two::Pair& p) {
+  return r.size() == static_cast<std::size_t>(p.question_count()) && std::all_of(r.begin(), r.end(), known_record);
+}
+
+// "2026-12-24 09:35:12", as strftime wrote it.
+bool time_stamp(const std::string& t) {
+  if (t.size() != 19) return false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
+    if (want == '0' ? t[i] < '0' || t[i] > '9' : t[i] != want) return false;
+  }
+  const auto num = [&t](std::size_t at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+  return num(5) >= 1 && num(5) <= 12 && num(8) >= 1 && num(8) <= 31 && num(11) <= 23 && num(14) <= 59 && num(17) <= 60;
+}
+
+// An integer within lo..hi (lo >= 0), read without converting first: a
+// float, a string or a number out of range is nullopt, never cast.
+std::optional<int> int_in(const nlohmann::json& v, int lo, int hi) {
+  if (v.is_number_unsigned()) {
+    const std::uint64_t u = v.get<std::uint64_t>();
+    if (u < static_cast<std::uint64_t>(lo) || u > static_cast<std::uint64_t>(hi)) return std::nullopt;
+    return static_cast<int>(u);
+  }
+  if (v.is_number_integer()) {
+    const std::int64_t i = v.get<std::int64_t>();
+    if (i < lo || i > hi) return std::nullopt;
+    return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
 // The records of an answer file, read as the programs read them; an empty
-// file reads as not answered. nullopt when it cannot be read or is short.
+// file reads as not answered. nullopt when it cannot be read, is short or
+// holds a record the programs never write.
 std::optional<std::vector<std::string>> records(const fs::path& folder, const test_two::Pair& p) {
   try {
     rt::FileTable files(folder);
@@ -37,6 +88,7 @@ std::optional<std::vector<std::string>> records(const fs::path& folder, const te
     std::vector<std::string> out = read_answer_records(files, 1, p.question_count());
     if (out.empty()) out.assign(static_cast<std::size_t>(p.question_count()), "-");
     files.close(1);
+    if (!records_of(out, p)) return std::nullopt;
     return out;
   } catch (const rt::FileFailure&) {
     return std::nullopt;
@@ -78,7 +130,182 @@ void score(Attempt& a) {
               testtwo::score_answers(testtwo::math(), subject_answers(testtwo::math(), a)).scaled};
 }
 
+// What a file of this kind is to the history.
+Kept kind_of(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return {State::kLink};
+  if (S_ISDIR(st.st_mode)) return {State::kFolder};
+  if (S_ISFIFO(st.st_mode)) return {State::kPipe};
+  if (!S_ISREG(st.st_mode)) return {State::kNotAFile};
+  if (st.st_nlink > 1) return {State::kHardLink};
+  return {};
+}
+
+// Opens HISTORY by the rule: fd >= 0 and its size when it is a regular
+// file of its own; otherwise what it is (fd < 0). A missing file opened
+// for reading is kKept with fd < 0.
+Kept open_file(const fs::path& path, int flags, int& fd, off_t& size) {
+  size = 0;
+  fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT && !(flags & O_CREAT)) return {};
+    // The open says little of why (ELOOP, EISDIR, ENXIO): the file's kind
+    // does.
+    struct stat st {};
+    if ((err == ELOOP || err == EISDIR || err == ENXIO) && ::lstat(path.c_str(), &st) == 0 && !kind_of(st).ok())
+      return kind_of(st);
+    return {State::kFailed, err};
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    fd = -1;
+    return {State::kFailed, err};
+  }
+  const Kept kind = kind_of(st);
+  if (!kind.ok()) {
+    ::close(fd);
+    fd = -1;
+    return kind;
+  }
+  size = st.st_size;
+  return {};
+}
+
+// pread until n bytes came; false with errno on a failure or a file that
+// ended early.
+bool read_at(int fd, char* to, std::size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, to, n, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      return false;
+    }
+    to += got;
+    n -= static_cast<std::size_t>(got);
+    at += got;
+  }
+  return true;
+}
+
+// The lines of the file's first size bytes from the last to the first,
+// each handed to each until it returns false; a line longer than
+// kMaxLineBytes is skipped without being held. False with errno when a
+// read fails.
+bool lines_from_the_end(int fd, off_t size, const std::function<bool(std::string_view)>& each) {
+  std::vector<char> block(kBlock);
+  std::string tail;  // the end of a line whose start lies in an earlier block
+  bool overlong = false;
+  for (off_t pos = size; pos > 0;) {
+    const auto n = static_cast<std::size_t>(std::min<off_t>(pos, static_cast<off_t>(kBlock)));
+    pos -= static_cast<off_t>(n);
+    if (!read_at(fd, block.data(), n, pos)) return false;
+    const char* const start = block.data();
+    std::size_t end = n;
+    while (const void* found = end > 0 ? ::memrchr(start, '\n', end) : nullptr) {
+      const auto i = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+      const std::string_view piece(start + i + 1, end - (i + 1));
+      if (!overlong && piece.size() + tail.size() <= kMaxLineBytes) {
+        // A line within the block is looked at where it lies.
+        if (tail.empty()) {
+          if (!piece.empty() && !each(piece)) return true;
+        } else {
+          tail.insert(0, piece);
+          if (!each(tail)) return true;
+        }
+      }
+      tail.clear();
+      overlong = false;
+      end = i;
+    }
+    if (!overlong && end + tail.size() <= kMaxLineBytes) {
+      tail.insert(0, start, end);
+    } else {
+      overlong = true;
+      tail.clear();
+    }
+  }
+  if (!overlong && !tail.empty()) each(tail);
+  return true;
+}
+
+// The value of the line's "pair" key when it can be seen without parsing
+// the line: the programs write it as "pair": "6A".
+std::optional<std::string_view> pair_at_a_glance(std::string_view line) {
+  std::size_t at = line.find("\"pair\"");
+  if (at == std::string_view::npos) return std::nullopt;
+  at += 6;
+  while (at < line.size() && line[at] == ' ') ++at;
+  if (at >= line.size() || line[at] != ':') return std::nullopt;
+  ++at;
+  while (at < line.size() && line[at] == ' ') ++at;
+  if (at >= line.size() || line[at] != '"') return std::nullopt;
+  const std::size_t close = line.find('"', at + 1);
+  if (close == std::string_view::npos || close - at > 8) return std::nullopt;
+  return line.substr(at + 1, close - at - 1);
+}
+
+// Ends a last line cut short by a crash, then writes the line: one write,
+// flushed and synced.
+Kept append_to(int fd, off_t size, const Attempt& a) {
+  std::string text = line_of(a) + "\n";
+  char last = '\n';
+  if (size > 0 && read_at(fd, &last, 1, size - 1) && last != '\n') text.insert(0, "\n");
+  if (!rt::write_all(fd, text) || ::fsync(fd) != 0) return {State::kFailed, errno};
+  return {};
+}
+
+Kept close_with(int fd, Kept k) {
+  const bool closed = ::close(fd) == 0;
+  if (k.ok() && !closed) return {State::kFailed, errno};
+  return k;
+}
+
+// A short reason for an errno, to fit a screen row.
+std::string reason(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+      return "the disk is full";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EROFS:
+      return "a read-only disk";
+    case EIO:
+      return "a disk error";
+    case EMFILE:
+    case ENFILE:
+      return "too many open files";
+    default:
+      return "error " + std::to_string(err);
+  }
+}
+
 }  // namespace
+
+std::string what_is_wrong(const Kept& k) {
+  const std::string name(kFileName);
+  switch (k.state) {
+    case State::kKept:
+      return "";
+    case State::kLink:
+      return name + " is a link";
+    case State::kHardLink:
+      return name + " is a hard link to another file";
+    case State::kFolder:
+      return name + " is a folder, not a file";
+    case State::kPipe:
+      return name + " is a named pipe, not a file";
+    case State::kNotAFile:
+      return name + " is not a regular file";
+    case State::kFailed:
+      return name + " cannot be written (" + reason(k.err) + ")";
+  }
+  return "";
+}
 
 std::string line_of(const Attempt& a) {
   json sections = json::array();
@@ -91,54 +318,120 @@ std::string line_of(const Attempt& a) {
 }
 
 std::optional<Attempt> parse(std::string_view line) {
+  if (line.size() > kMaxLineBytes) return std::nullopt;
   try {
-    const json j = json::parse(line);
+    // Read into the plain (unordered) form: quicker, and the order of the
+    // keys does not matter here.
+    const nlohmann::json j = nlohmann::json::parse(line);
     Attempt a;
     a.time = j.at("time").get<std::string>();
     a.pair = j.at("pair").get<std::string>();
     a.answers = j.at("answers").get<std::vector<std::string>>();
-    const json& sections = j.at("sections");
-    if (sections.size() != 2) return std::nullopt;
-    for (std::size_t i = 0; i < 2; ++i) {
-      const json& s = sections.at(i);
-      a.sections[i] = {s.at("section").get<int>(), s.at("right").get<int>(), s.at("wrong").get<int>(),
-                       s.at("omitted").get<int>()};
-    }
-    a.scaled = {j.at("verbal").get<int>(), j.at("math").get<int>()};
     a.other_pair = j.at("other_pair").get<std::string>();
     a.other_answers = j.at("other_answers").get<std::vector<std::string>>();
     const test_two::Pair* p = pair_of(a.pair);
-    if (!p || a.answers.size() != static_cast<std::size_t>(p->question_count())) return std::nullopt;
+    if (!p || a.other_pair != other_of(*p).code || !time_stamp(a.time) || !records_of(a.answers, *p) ||
+        !records_of(a.other_answers, other_of(*p)))
+      return std::nullopt;
+    const nlohmann::json& sections = j.at("sections");
+    if (!sections.is_array() || sections.size() != 2) return std::nullopt;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const nlohmann::json& s = sections.at(i);
+      const int count = p->sections[i].questions;
+      const std::optional<int> number = int_in(s.at("section"), 0, 99), right = int_in(s.at("right"), 0, count),
+                               wrong = int_in(s.at("wrong"), 0, count), omitted = int_in(s.at("omitted"), 0, count);
+      if (!number || *number != p->sections[i].number || !right || !wrong || !omitted ||
+          *right + *wrong + *omitted != count)
+        return std::nullopt;
+      a.sections[i] = {*number, *right, *wrong, *omitted};
+    }
+    const std::optional<int> verbal = int_in(j.at("verbal"), 200, 800), math = int_in(j.at("math"), 200, 800);
+    if (!verbal || !math) return std::nullopt;
+    a.scaled = {*verbal, *math};
     return a;
-  } catch (const json::exception&) {
+  } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }
 }
 
+ReadResult for_each(const fs::path& folder, const std::function<bool(Attempt&&)>& each) {
+  ReadResult result;
+  int fd = -1;
+  off_t size = 0;
+  result.file = open_file(folder / kFileName, kForReading, fd, size);
+  if (fd < 0) return result;
+  std::vector<char> block(kBlock);
+  std::string line;
+  bool overlong = false;
+  // False when each asked to stop.
+  const auto finish = [&]() {
+    bool go_on = true;
+    if (overlong) {
+      ++result.skipped;
+    } else if (!line.empty()) {
+      if (std::optional<Attempt> a = parse(line)) {
+        go_on = each(std::move(*a));
+      } else {
+        ++result.skipped;
+      }
+    }
+    line.clear();
+    overlong = false;
+    return go_on;
+  };
+  for (bool go_on = true; go_on;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result.file = {State::kFailed, errno};
+      break;
+    }
+    if (n == 0) {
+      finish();  // a last line without its line end
+      break;
+    }
+    const char* at = block.data();
+    const char* const end = block.data() + n;
+    while (at < end && go_on) {
+      const char* nl = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      const char* stop = nl ? nl : end;
+      if (!overlong && line.size() + static_cast<std::size_t>(stop - at) <= kMaxLineBytes) {
+        line.append(at, stop);
+      } else if (!overlong) {
+        overlong = true;
+        std::string().swap(line);
+      }
+      if (!nl) break;
+      go_on = finish();
+      at = nl + 1;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
 std::vector<Attempt> read(const fs::path& folder) {
   std::vector<Attempt> out;
-  std::ifstream in(folder / kFileName, std::ios::binary);
-  for (std::string line; std::getline(in, line);)
-    if (std::optional<Attempt> a = parse(line)) out.push_back(std::move(*a));
+  for_each(folder, [&out](Attempt&& a) {
+    out.push_back(std::move(a));
+    return true;
+  });
   return out;
 }
 
-bool append(const fs::path& folder, const Attempt& a) {
-  const fs::path path = folder / kFileName;
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::string text = line_of(a) + "\n";
-  char last = '\n';
-  if (::lseek(fd, -1, SEEK_END) >= 0 && ::read(fd, &last, 1) == 1 && last != '\n') text.insert(0, "\n");
-  const bool ok = rt::write_all(fd, text) && ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
+Kept append(const fs::path& folder, const Attempt& a) {
+  int fd = -1;
+  off_t size = 0;
+  const Kept opened = open_file(folder / kFileName, kForWriting, fd, size);
+  if (fd < 0) return opened;
+  return close_with(fd, append_to(fd, size, a));
 }
 
 std::optional<Attempt> current(const fs::path& folder, std::string_view pair_code, std::vector<std::string> answers,
                                std::time_t when) {
   const test_two::Pair* p = pair_of(pair_code);
   if (!p || answers.size() != static_cast<std::size_t>(p->question_count())) return std::nullopt;
-  const test_two::Pair& other = p == &test_two::k6A ? test_two::k6B : test_two::k6A;
+  const test_two::Pair& other = other_of(*p);
   Attempt a;
   std::tm local{};
   ::localtime_r(&when, &local);
@@ -156,19 +449,41 @@ std::optional<Attempt> current(const fs::path& folder, std::string_view pair_cod
   return a;
 }
 
-bool keep(const fs::path& folder, std::string_view pair_code, std::span<const std::string> loaded) {
+Kept keep(const fs::path& folder, std::string_view pair_code, std::span<const std::string> loaded) {
   std::vector<std::string> answers;
   for (std::size_t q = 1; q < loaded.size(); ++q) answers.push_back(loaded[q].empty() ? "-" : loaded[q]);
-  if (std::all_of(answers.begin(), answers.end(), [](const std::string& r) { return r == "-"; })) return true;
+  if (std::all_of(answers.begin(), answers.end(), [](const std::string& r) { return r == "-"; })) return {};
   const std::optional<Attempt> now = current(folder, pair_code, std::move(answers), std::time(nullptr));
-  if (!now) return true;
-  const std::vector<Attempt> all = read(folder);
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    if (it->pair != now->pair) continue;
-    if (it->answers == now->answers) return true;  // held already
-    break;
-  }
-  return append(folder, *now);
+  if (!now) return {};
+  // One open for the look and the append, so that what was looked at is
+  // what is written to.
+  int fd = -1;
+  off_t size = 0;
+  const Kept opened = open_file(folder / kFileName, kForWriting, fd, size);
+  if (fd < 0) return opened;
+  // Only the pair's latest attempt matters, so the file is read from its
+  // end, and lines of the other pair are passed over without parsing. A
+  // read that fails leaves the question open: the append goes ahead (a
+  // line twice loses nothing).
+  bool held = false;
+  lines_from_the_end(fd, size, [&](std::string_view line) {
+    if (const std::optional<std::string_view> code = pair_at_a_glance(line); code && *code != now->pair) return true;
+    const std::optional<Attempt> a = parse(line);
+    if (!a || a->pair != now->pair) return true;
+    held = a->answers == now->answers;
+    return false;
+  });
+  if (held) return close_with(fd, {});
+  return close_with(fd, append_to(fd, size, *now));
+}
+
+Kept look(const fs::path& folder) {
+  const fs::path path = folder / kFileName;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Kept{} : Kept{State::kFailed, errno};
+  if (const Kept kind = kind_of(st); !kind.ok()) return kind;
+  if (::access(path.c_str(), W_OK) != 0) return {State::kFailed, errno};
+  return {};
 }
 
 }  // namespace testtwo::history

@@ -3,11 +3,19 @@
 // module keeps the answers of its answer file here before a run first
 // changes them (its first recorded key, or an erase); `trevanic report
 // --history` reads it.
+//
+// HISTORY is only ever a regular file of its own: it is never followed
+// through a symbolic link, never written when it is a hard link to another
+// file, never opened in a way that could wait (a named pipe), and never
+// read whole. A line is an attempt only when every value in it is one the
+// programs write; any other line is skipped.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +25,11 @@
 namespace testtwo::history {
 
 inline constexpr std::string_view kFileName = "HISTORY";
+
+// The longest line the programs write is about 850 bytes (both pairs' 145
+// records of one letter each, with the counts and the scores). A line longer
+// than this bound is none of theirs: it is skipped as it is read, never held.
+inline constexpr std::size_t kMaxLineBytes = 16 * 1024;
 
 struct SectionCount {
   int section = 0;  // as printed
@@ -37,18 +50,58 @@ struct Attempt {
   std::vector<std::string> other_answers;
 };
 
+// What became of keeping an attempt, or what a look at the file found.
+enum class State {
+  kKept,      // held now, nothing to keep, or nothing wrong with the file
+  kLink,      // a symbolic link: never followed
+  kHardLink,  // one of several names of a file (st_nlink > 1)
+  kFolder,    // not a regular file: a folder,
+  kPipe,      //   a named pipe,
+  kNotAFile,  //   or a device or a socket
+  kFailed,    // an open, read or write failed with err
+};
+
+struct Kept {
+  State state = State::kKept;
+  int err = 0;  // errno, for kFailed
+  bool ok() const { return state == State::kKept; }
+  friend bool operator==(const Kept&, const Kept&) = default;
+};
+
+// What is wrong with the file, for a screen or a message: "HISTORY is a
+// link", "HISTORY cannot be written (the disk is full)"; empty when nothing
+// is.
+std::string what_is_wrong(const Kept& k);
+
 // One line of the file (no line end), and back; nullopt for a line that is
-// not a whole attempt (cut short by a crash, edited by hand).
+// not a whole attempt (cut short by a crash, edited by hand) or holds a
+// value the programs never write: a score outside 200-800, a count outside
+// its section, answers not of the pair's length or not "-", "P", "A"-"E",
+// an unknown pair, a time not of the form "2026-12-24 09:35:12".
 std::string line_of(const Attempt& a);
 std::optional<Attempt> parse(std::string_view line);
 
-// Every whole attempt of the folder's history, oldest first; a missing file
-// is an empty history and damaged lines are skipped.
+// What a read of the history found: the file's state (a missing file is
+// an empty history, kKept) and how many lines were skipped as no attempt.
+struct ReadResult {
+  Kept file;
+  long skipped = 0;
+};
+
+// Every whole attempt of the folder's history, oldest first, handed to
+// each as it is read, line by line: neither the file nor its attempts are
+// held. Stops early when each returns false. The file is opened without
+// following a link and without waiting; one that is not a regular file of
+// its own is not read (the result says what it is).
+ReadResult for_each(const std::filesystem::path& folder, const std::function<bool(Attempt&&)>& each);
+
+// Every whole attempt, oldest first, in one list (for small histories and
+// tests); a history that cannot be read is empty.
 std::vector<Attempt> read(const std::filesystem::path& folder);
 
 // Appends one attempt: a single write, flushed and synced. A last line cut
 // short by an earlier crash is ended first, so it stays a line of its own.
-bool append(const std::filesystem::path& folder, const Attempt& a);
+Kept append(const std::filesystem::path& folder, const Attempt& a);
 
 // The attempt of the pair's answers (its records in pair-wide order), scored
 // with the other pair's answer file in folder as it is now.
@@ -58,11 +111,16 @@ std::optional<Attempt> current(const std::filesystem::path& folder, std::string_
 // What the module calls before it changes the pair's answers, with those it
 // loaded from the answer file (pair-wide numbers 1..N at index 1..N; an
 // empty entry is not answered): records them unless they are all "-" or
-// the pair's latest attempt in the history holds them already. Nothing is
-// opened for answers all "-". Never fails the run: a history that cannot
-// be written is left as it is.
-// True when the history holds the answers now (or there was nothing to
-// keep), false when the append failed and should be tried again.
-bool keep(const std::filesystem::path& folder, std::string_view pair_code, std::span<const std::string> loaded);
+// the pair's latest attempt in the history holds them already (found by
+// reading the file from its end). Nothing is opened for answers all "-".
+// Never fails the run: a history that cannot be written is left as it is,
+// and the result says why (kKept when the history holds the answers now,
+// or there was nothing to keep).
+Kept keep(const std::filesystem::path& folder, std::string_view pair_code, std::span<const std::string> loaded);
+
+// A look at the file without opening it, for the module menu to warn
+// before anything is answered: kKept when it is missing or a writable
+// regular file of its own.
+Kept look(const std::filesystem::path& folder);
 
 }  // namespace testtwo::history

@@ -22,6 +22,7 @@ static long nth;
 static long count;
 static int error_number;
 static int hit;
+static int disk_full;
 static char hit_op[32];
 static char hit_file[256];
 static char* names[MAX_FDS];  // the folder's open files, by descriptor
@@ -43,10 +44,18 @@ void faultfs_arm(const char* path, long n, int err) {
   count = 0;
   hit = 0;
   hit_op[0] = hit_file[0] = '\0';
+  disk_full = 0;
   armed = 1;
 }
 
-void faultfs_disarm(void) { armed = 0; }
+void faultfs_disarm(void) {
+  armed = 0;
+  disk_full = 0;
+}
+
+void faultfs_full(void) { disk_full = 1; }
+
+void faultfs_room(void) { disk_full = 0; }
 
 long faultfs_count(void) { return count; }
 
@@ -111,6 +120,10 @@ ssize_t write(int fd, const void* buf, size_t n) {
   REAL(write, ssize_t, (int, const void*, size_t));
   const char* name = fd_name(fd);
   if (name && fails("write", name)) return -1;
+  if (name && disk_full) {
+    errno = ENOSPC;
+    return -1;
+  }
   return real_write(fd, buf, n);
 }
 

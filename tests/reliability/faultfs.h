@@ -18,6 +18,10 @@ long faultfs_count(void);
 // 1 when the nth operation came; its name ("read", "rename", ...) and the
 // file's name within the folder ("" for the folder itself).
 int faultfs_hit(const char** op, const char** file);
+// While armed, from faultfs_full() until faultfs_room() (or the disarm):
+// every write to the folder's files fails with ENOSPC, as on a full disk.
+void faultfs_full(void);
+void faultfs_room(void);
 
 #ifdef __cplusplus
 }

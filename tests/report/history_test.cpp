@@ -148,6 +148,10 @@ TEST(History, LinesThatAreNotWholeAttemptsAreSkipped) {
   a.answers = Records(65, "A");
   a.other_pair = "6A";
   a.other_answers = Records(80, "-");
+  // Counts and scores as the programs write them: a line holding others is
+  // no attempt.
+  a.sections = {{{4, 10, 30, 0}, {5, 5, 20, 0}}};
+  a.scaled = {290, 300};
   const std::string line = testtwo::history::line_of(a);
   ASSERT_TRUE(testtwo::history::parse(line));
   EXPECT_EQ(testtwo::history::parse(line)->answers, a.answers);

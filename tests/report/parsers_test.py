@@ -276,24 +276,21 @@ try:
             check(SHOWN_QUESTION_LINE in flat, "hostile %s: the question line as glyphs" % fmt)
             check(SHOWN_TITLE + "\u00a2 " in flat, "hostile %s: the folder's name as glyphs" % fmt)
 
+        # The hostile lines of HISTORY hold values the programs never write
+        # (a time not of their form): they are skipped and counted, never
+        # shown, so no attempt of them is there to report.
         out = run([b"--dir", d, b"report", b"--history", b"--format=" + fmt.encode()])
         check(out.returncode == 0, "hostile history %s: exit 0: %r" % (fmt, out.stderr))
+        check(b"skipped 2 lines" in out.stderr, "hostile history %s: the lines skipped: %r" % (fmt, out.stderr))
         shown = clean("hostile history " + fmt, out.stdout, fmt)
-        if fmt == "csv" and shown:
-            check(shown[1][1] == "'" + SHOWN_TIME, "hostile history csv: the time as text: %r" % shown[1][1])
-        elif fmt == "json" and shown:
-            check(shown[0]["time"] == SHOWN_TIME, "hostile history json: the time as glyphs: %r" % shown[0]["time"])
-        elif shown:
-            check(SHOWN_TIME in shown, "hostile history %s: the time as glyphs" % fmt)
+        if shown:
+            flat = json.dumps(shown, ensure_ascii=False) if fmt in ("json", "csv") else shown
+            check(SHOWN_TIME not in flat, "hostile history %s: no hostile line shown" % fmt)
 
-        out = run([b"--dir", d, b"report", b"--attempt", b"1", b"--format=" + fmt.encode()])
-        check(out.returncode == 0, "hostile attempt 1 %s: exit 0: %r" % (fmt, out.stderr))
-        shown = clean("hostile attempt 1 " + fmt, out.stdout, fmt)
-        if fmt != "csv" and shown:
-            flat = json.dumps(shown, ensure_ascii=False) if fmt == "json" else shown
-            check(SHOWN_TIME in flat, "hostile attempt 1 %s: the time in the heading as glyphs" % fmt)
-        out = run([b"--dir", d, b"report", b"--attempt", b"2", b"--format=" + fmt.encode()])
-        clean("hostile attempt 2 " + fmt, out.stdout, fmt)
+        for n in (b"1", b"2"):
+            out = run([b"--dir", d, b"report", b"--attempt", n, b"--format=" + fmt.encode()])
+            check(out.returncode == 1 and out.stdout == b"",
+                  "hostile attempt %s %s: no such attempt: %r" % (n.decode(), fmt, out.stderr))
 
     out = run([b"report", b"--format=csv", *folders])
     check(out.returncode == 0, "hostile class: exit 0: %r" % out.stderr)
@@ -310,6 +307,111 @@ try:
     check(out.returncode == 1 and SHOWN_TITLE in err, "hostile class, a missing T6A: " + err)
 finally:
     shutil.rmtree(base)
+
+# HISTORY planted or damaged: never followed through a link, never waited
+# on, never read whole; hostile values skipped and counted on stderr.
+def history_line(pair, letter, verbal=200, math=200):
+    a = pair == "6A"
+    n, o = (80, 65) if a else (65, 80)
+    secs = [(1, 45), (2, 35)] if a else [(4, 40), (5, 25)]
+    return json.dumps({"time": "2026-12-24 09:35:12", "pair": pair, "answers": [letter] * n,
+                       "sections": [{"section": s, "right": 0, "wrong": 0, "omitted": q} for s, q in secs],
+                       "verbal": verbal, "math": math, "other_pair": "6B" if a else "6A",
+                       "other_answers": ["-"] * o}, separators=(",", ":"))
+
+
+def timed_report(d, *args):
+    try:
+        return subprocess.run([TREVANIC, "--dir", d, "report", *args], capture_output=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+outside = tempfile.mkdtemp(prefix="trevanic-outside-")
+with open(os.path.join(outside, "bashrc"), "w") as f:
+    f.write("export PATH=/usr/bin\n")
+plants = (
+    ("a link to a file", "is a link", lambda h: os.symlink(os.path.join(outside, "bashrc"), h)),
+    ("a link to a file not there", "is a link", lambda h: os.symlink(os.path.join(outside, "none"), h)),
+    ("a hard link", "is a hard link", lambda h: os.link(os.path.join(outside, "bashrc"), h)),
+    ("a named pipe", "is a named pipe", os.mkfifo),
+    ("a folder", "is a folder", os.mkdir),
+)
+try:
+    for what, words, plant in plants:
+        d = folder(list(KEY_6A), ["-"] * 65)
+        try:
+            plant(os.path.join(d, "HISTORY"))
+            for args in (["--history"], ["--history", "--format=html"], ["--attempt", "1"]):
+                out = timed_report(d, *args)
+                name = "%s, %s" % (what, " ".join(args))
+                if out is None:
+                    check(False, name + ": hangs")
+                    continue
+                err = out.stderr.decode()
+                check(out.returncode == 1, name + ": exit 1")
+                check(out.stdout == b"", name + ": nothing on stdout")
+                check(err.count("\n") == 1 and "HISTORY " + words in err, name + ": one line that says so: " + err)
+            check(not os.path.exists(os.path.join(outside, "none")), what + ": nothing made through the link")
+        finally:
+            shutil.rmtree(d)
+    check(open(os.path.join(outside, "bashrc")).read() == "export PATH=/usr/bin\n", "the linked file untouched")
+finally:
+    shutil.rmtree(outside)
+
+d = folder(["-"] * 80, ["-"] * 65)
+try:
+    good = [history_line("6A", "B", 300, 400), history_line("6B", "C")]
+    hostile = [history_line("6A", "B", 1e300), history_line("6A", "B", 2147483647), history_line("6A", "B", -2147483648),
+               history_line("6A", "B", 600, 801), history_line("6A", "Z"), history_line("6C", "B"),
+               good[0].replace('"right":0', '"right":2147483647', 1), "x" * 100000]
+    with open(os.path.join(d, "HISTORY"), "w") as f:
+        f.write("\n".join([good[0]] + hostile + [good[1]]) + "\n")
+    page = timed_report(d, "--history", "--format=html")
+    check(page is not None and page.returncode == 0, "hostile values: html exit 0")
+    if page is not None:
+        ET.fromstring(page.stdout)  # well-formed, or this raises
+        err = page.stderr.decode()
+        check(err.count("\n") == 1 and "skipped %d lines" % len(hostile) in err, "hostile values: one line: " + err)
+        check(b"-2147483648" not in page.stdout, "hostile values: no wrapped score drawn")
+    out = timed_report(d, "--history", "--format=csv")
+    rows = list(csv.reader(io.StringIO(out.stdout.decode(), newline="")))
+    check([r[0] for r in rows[1:]] == ["1", "2"] and rows[1][11:13] == ["300", "400"], "hostile values: %r" % rows)
+    doc = json.loads(timed_report(d, "--history", "--format=json").stdout)
+    check([a["pair"] for a in doc] == ["6A", "6B"], "hostile values: json")
+    out = timed_report(d, "--attempt", "2", "--format=json")
+    check(out.returncode == 0 and json.loads(out.stdout)["report"].startswith("Attempt 2 of pair 6B"),
+          "hostile values: attempt 2 is the second whole one")
+
+    # 20,000 lines (about 16 MB): read as it goes, the report's memory
+    # growing by far less than the file (it grew by 12 times the file when
+    # the attempts were held); the sanitizer's quarantine kept small so that
+    # freed memory does not count as held.
+    env = dict(os.environ, ASAN_OPTIONS="quarantine_size_mb=1:" + os.environ.get("ASAN_OPTIONS", ""))
+
+    def peak_kb(*args):
+        with tempfile.TemporaryFile() as out:
+            child = subprocess.Popen([TREVANIC, "--dir", d, "report", *args], stdout=out, stderr=subprocess.DEVNULL,
+                                     env=env)
+            _, status, usage = os.wait4(child.pid, 0)
+            child.returncode = os.waitstatus_to_exitcode(status)
+            out.seek(0)
+            return usage.ru_maxrss, child.returncode, out.read()
+
+    with open(os.path.join(d, "HISTORY"), "w") as f:
+        f.write(good[0] + "\n")
+    base, _, _ = peak_kb("--history", "--format=csv")
+    with open(os.path.join(d, "HISTORY"), "w") as f:
+        for i in range(10000):
+            f.write(good[0] + "\n" + good[1] + "\n")
+    size = os.path.getsize(os.path.join(d, "HISTORY"))
+    peak, code, data = peak_kb("--history", "--format=csv")
+    check(code == 0, "huge history: exit 0")
+    check(data.count(b"\r\n") == 1 + 20000, "huge history: every attempt")
+    check((peak - base) * 1024 < size // 2, "huge history: memory grew by %d kB for a file of %d kB"
+          % (peak - base, size // 1024))
+finally:
+    shutil.rmtree(d)
 
 for f in failures:
     print("FAIL:", f)
