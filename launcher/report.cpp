@@ -1,5 +1,6 @@
 #include "launcher/report.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testtwo/class_report.h"
 #include "testtwo/history.h"
 #include "testtwo/report.h"
 
@@ -25,6 +27,7 @@ constexpr std::string_view kReportUsage =
     "Usage: trevanic report [--dir DIR] [--format=text|html|csv|json] [-o FILE]\n"
     "       trevanic report [--dir DIR] --history [--format=...] [-o FILE]\n"
     "       trevanic report [--dir DIR] --attempt N [--format=...] [-o FILE]\n"
+    "       trevanic report --class [--format=...] [-o FILE] DIR...\n"
     "       trevanic report --format=csv DIR...\n"
     "The score analysis of the answers stored in the working folder (or DIR),\n"
     "scored as the analysis programs score them; it changes nothing.\n"
@@ -35,6 +38,10 @@ constexpr std::string_view kReportUsage =
     "  -o FILE     write it to FILE instead of the standard output\n"
     "  --history   every attempt kept in the folder's HISTORY, with its scores\n"
     "  --attempt N the report of attempt N of the history\n"
+    "  --class DIR...\n"
+    "              the item analysis of a class, each DIR a student's working\n"
+    "              folder: per question, skill area and student (a folder\n"
+    "              without answers or a damaged one is listed as such)\n"
     "  DIR...      with --format=csv: a row per student folder and subject\n"
     "A missing or damaged file ends it with one line and exit status 1.\n";
 
@@ -89,7 +96,11 @@ std::vector<Row> history_rows(const fs::path& folder) {
     for (const testtwo::history::Attempt& a : all)
       if (a.pair == p.code) latest = &a;
     if (latest && latest->answers == p.records) continue;
-    if (auto now = testtwo::history::current(folder, p.code, p.records, std::time(nullptr)))
+    // When the answers were last saved: the attempt's own time, not the
+    // report's.
+    struct stat st{};
+    const std::time_t when = ::stat((folder / ("T" + p.code)).c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+    if (auto now = testtwo::history::current(folder, p.code, p.records, when))
       rows.push_back({"now", std::move(*now)});
   }
   return rows;
@@ -157,10 +168,10 @@ std::string history_as(const std::vector<Row>& rows, const std::string& format) 
     }
     return o + "]\n";
   }
-  // Columns: attempt 1, time 10, pair 31, the sections 37 and 53, the
-  // scores 69 and 77: 80 in all.
+  // Columns: attempt 1, time 10, sections 30, the counts 38 and 52, the
+  // scores 66 and 74: 80 in all.
   const auto columns = [](std::array<std::string, 7> cells) {
-    static constexpr std::size_t kAt[] = {0, 9, 30, 36, 52, 68, 76};
+    static constexpr std::size_t kAt[] = {0, 9, 29, 37, 51, 65, 73};
     std::string line;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       if (line.size() < kAt[i]) line.resize(kAt[i], ' ');
@@ -168,28 +179,42 @@ std::string history_as(const std::vector<Row>& rows, const std::string& format) 
     }
     return line + "\n";
   };
-  std::string table = columns({"Attempt", "Date and time", "Pair", "Sec. R/W/O", "Sec. R/W/O", "Verbal", "Math"});
-  for (const Row& r : rows)
-    table += columns({r.label, rp::visible_text(r.a.time), rp::visible_text(r.a.pair),
+  // For people: the pair as its sections, and the answers stored (one
+  // sitting, even when both pairs are in it) labelled once.
+  const auto sections = [](const Row& r) {
+    return std::to_string(r.a.sections[0].section) + ", " + std::to_string(r.a.sections[1].section);
+  };
+  const auto label = [&](std::size_t i) {
+    return rows[i].label == "now" && i > 0 && rows[i - 1].label == "now" ? std::string() : rows[i].label;
+  };
+  std::string table = columns({"Attempt", "Date and time", "Sections", "Sec. R/W/O", "Sec. R/W/O", "Verbal", "Math"});
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    table += columns({label(i), rp::visible_text(r.a.time), sections(r),
                       std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]),
                       std::to_string(r.a.sections[1].section) + ": " + counts(r.a.sections[1]),
                       std::to_string(r.a.scaled[0]), std::to_string(r.a.scaled[1])});
+  }
   if (rows.empty()) table += "No attempts yet.\n";
   if (format != "html")
-    return "Test Two: the history of attempts\n(R/W/O: right, wrong and omitted; Verbal and Math: SAT scores)\n\n" +
+    return "Test Two: the history of attempts\n(R/W/O: right, wrong and omitted; Verbal and Math: SAT scores, 200 to "
+           "800;\nnow: the answers stored, as last saved)\n\n" +
            table;
   o = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n<meta "
       "charset=\"utf-8\"/>\n<title>Test Two: the history of attempts</title>\n<style>\nbody{font-family:sans-serif;"
       "max-width:50em;margin:1em auto}table{border-collapse:collapse}td,th{border:1px solid #999;padding:2px "
       "8px}\n</style>\n</head>\n<body>\n<h1>Test Two: the history of attempts</h1>\n";
   if (!rows.empty()) o += score_chart(rows);
-  o += "<table><tr><th>Attempt</th><th>Date and time</th><th>Pair</th><th>Section: right/wrong/omitted</th>"
+  o += "<p>Verbal and Math: SAT scores, 200 to 800; now: the answers stored, as last saved.</p>\n";
+  o += "<table><tr><th>Attempt</th><th>Date and time</th><th>Sections</th><th>Section: right/wrong/omitted</th>"
        "<th>Section: right/wrong/omitted</th><th>Verbal</th><th>Math</th></tr>\n";
-  for (const Row& r : rows)
-    o += "<tr><td>" + r.label + "</td><td>" + rp::html_escape(r.a.time) + "</td><td>" + rp::html_escape(r.a.pair) +
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    o += "<tr><td>" + label(i) + "</td><td>" + rp::html_escape(r.a.time) + "</td><td>" + sections(r) +
          "</td><td>" + std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]) + "</td><td>" +
          std::to_string(r.a.sections[1].section) + ": " + counts(r.a.sections[1]) + "</td><td>" +
          std::to_string(r.a.scaled[0]) + "</td><td>" + std::to_string(r.a.scaled[1]) + "</td></tr>\n";
+  }
   return o + "</table>\n" + (rows.empty() ? "<p>No attempts yet.</p>\n" : "") + "</body>\n</html>\n";
 }
 
@@ -228,7 +253,7 @@ int report_command(int argc, char** argv, fs::path folder,
                    const std::function<fs::path(std::string&)>& default_folder) {
   std::string format = "text", output;
   std::vector<fs::path> class_folders;
-  bool history = false;
+  bool history = false, whole_class = false;
   int attempt = 0;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -246,6 +271,8 @@ int report_command(int argc, char** argv, fs::path folder,
       folder = std::string(arg.substr(6));
     } else if (arg == "--history") {
       history = true;
+    } else if (arg == "--class") {
+      whole_class = true;
     } else if ((arg == "--attempt" && i + 1 < argc) || arg.starts_with("--attempt=")) {
       const std::string n = arg == "--attempt" ? argv[++i] : std::string(arg.substr(10));
       attempt = n.find_first_not_of("0123456789") == std::string::npos && n.size() < 6 ? std::atoi(n.c_str()) : 0;
@@ -265,6 +292,24 @@ int report_command(int argc, char** argv, fs::path folder,
     }
   }
   std::string error;
+  if (whole_class) {
+    if (class_folders.empty() || history || attempt) {
+      std::fprintf(stderr, "trevanic report: --class takes the students' folders, and neither --history nor --attempt\n%s",
+                   kReportUsage.data());
+      return 2;
+    }
+    // Every folder is read and listed; a damaged one is named in the
+    // report, never the end of it.
+    std::vector<rp::Student> students;
+    for (const fs::path& f : class_folders) students.push_back(rp::read_student(f));
+    const rp::ClassReport c = rp::build_class(std::move(students));
+    const std::string text = format == "html"   ? rp::class_html(c)
+                             : format == "csv"  ? rp::class_csv(c)
+                             : format == "json" ? rp::class_json(c)
+                                                : rp::class_text(c);
+    if (!write_out(text, output, error)) return fail(error);
+    return 0;
+  }
   if (!class_folders.empty()) {
     if (format != "csv" || history || attempt) {
       std::fprintf(stderr, "trevanic report: a class of folders is reported with --format=csv only\n%s",
@@ -294,10 +339,22 @@ int report_command(int argc, char** argv, fs::path folder,
       if (pairs[0].code != "6A") std::swap(pairs[0], pairs[1]);
       rp::Report r = rp::build(folder, pairs);
       r.heading = "Attempt " + std::to_string(attempt) + " of pair " + a.pair + ", kept " + a.time;
+      r.student = rp::student_name(folder);
+      r.about = "Attempt " + std::to_string(attempt) + " (" + rp::pair_sections(a.pair) + "), taken by " +
+                a.time.substr(0, 16);
+      r.taken = a.time.substr(0, 16);
       text = format_of(r, format);
     } else {
-      rp::Report r = rp::build(folder, rp::read_answers(folder));
+      // A folder where no test was ever taken has no answer files: a note,
+      // not an error.
+      const bool none = rp::never_taken(folder);
+      rp::Report r =
+          none ? rp::build(folder, {{"6A", {}}, {"6B", {}}}) : rp::build(folder, rp::read_answers(folder));
+      r.never_taken = none;
       r.heading = "The answers now stored in " + folder.string();
+      r.student = rp::student_name(folder);
+      r.taken = rp::last_saved(folder);
+      r.about = r.taken.empty() ? std::string() : "Taken " + r.taken + " (the answers as last saved)";
       text = format_of(r, format);
     }
     if (!write_out(text, output, error)) return fail(error);
