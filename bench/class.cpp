@@ -74,7 +74,8 @@ void make_texts(const fs::path& dir) {
     std::string text;
     for (int n = test_two::kGroupSize * g + 1; n <= test_two::kGroupSize * (g + 1); ++n) {
       text += std::string(38, lead_letter(n)) + "\r\n";
-      for (char l : std::string("ABCDE")) text += std::string("(") + l + ") a choice of question " + std::to_string(n) + "\r\n";
+      for (char l : std::string("ABCDE"))
+        text += std::string("(") + l + ") a choice of question " + std::to_string(n) + "\r\n";
       text += "A hint for the question, of about the length of a real hint line.\r\n";
       for (char l : std::string("ABCDE")) text += std::string("(") + l + ") why this is or is not the answer\r\n";
     }
@@ -231,8 +232,8 @@ int main(int argc, char** argv) {
         epoll_ctl(ep, EPOLL_CTL_DEL, s.master, nullptr);
       }
       if (!s.marker_seen) {
-        const std::string marker = s.step == Student::Step::kMenu    ? "Take test"
-                                   : s.step == Student::Step::kMode  ? "Testing Mode"
+        const std::string marker = s.step == Student::Step::kMenu     ? "Take test"
+                                   : s.step == Student::Step::kMode   ? "Testing Mode"
                                    : s.step == Student::Step::kAnswer ? "Next question"
                                    : s.step == Student::Step::kFirst || s.step == Student::Step::kNext
                                        ? marker_of(s.question)
@@ -291,8 +292,9 @@ int main(int argc, char** argv) {
       watch_fd(students[static_cast<std::size_t>(i)]);
     }
     const auto begun = Clock::now();
-    while (std::any_of(students.begin() + first, students.begin() + last,
-                       [](const Student& s) { return s.step != Student::Step::kReady && s.step != Student::Step::kFailed; })) {
+    while (std::any_of(students.begin() + first, students.begin() + last, [](const Student& s) {
+      return s.step != Student::Step::kReady && s.step != Student::Step::kFailed;
+    })) {
       if (std::chrono::duration<double>(Clock::now() - begun).count() > 60) break;
       turn(5);
     }
@@ -344,8 +346,7 @@ int main(int argc, char** argv) {
   measuring = false;
   // The keys still on their way finish.
   const auto settle_end = Clock::now() + std::chrono::seconds(3);
-  while (Clock::now() < settle_end &&
-         std::any_of(students.begin(), students.end(), [](const Student& s) {
+  while (Clock::now() < settle_end && std::any_of(students.begin(), students.end(), [](const Student& s) {
            return s.step == Student::Step::kAnswer || s.step == Student::Step::kNext;
          }))
     turn(5);
@@ -361,7 +362,8 @@ int main(int argc, char** argv) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       records.push_back(line);
     }
-    bool ok = s.step != Student::Step::kFailed && records.size() == static_cast<std::size_t>(test_two::k6A.question_count());
+    bool ok =
+        s.step != Student::Step::kFailed && records.size() == static_cast<std::size_t>(test_two::k6A.question_count());
     for (int q = 1; ok && q <= s.answered; ++q)
       ok = records[static_cast<std::size_t>(q - 1)] == std::string(1, answer_of(s.index, q));
     if (ok) {
@@ -387,13 +389,15 @@ int main(int argc, char** argv) {
   std::sort(latencies.begin(), latencies.end());
   const auto pct = [&](double p) {
     return latencies.empty() ? 0.0
-                             : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(p * static_cast<double>(latencies.size())))];
+                             : latencies[std::min(latencies.size() - 1,
+                                                  static_cast<std::size_t>(p * static_cast<double>(latencies.size())))];
   };
   const double share = alive > 0 ? cpu / window / alive * 100 : 0;
   const double pss_mb = alive > 0 ? pss / alive / 1024 : 0;
-  std::printf("A class of %d students on one host: EXAM6A at the Testing-Mode question screen, an answer every "
-              "%.0f s (a letter, then Enter %.1f s later), watched %.0f s\n\n",
-              n, kPeriod, kToEnter, window);
+  std::printf(
+      "A class of %d students on one host: EXAM6A at the Testing-Mode question screen, an answer every "
+      "%.0f s (a letter, then Enter %.1f s later), watched %.0f s\n\n",
+      n, kPeriod, kToEnter, window);
   std::printf("%-46s %10.1f s\n", "all students at their question screens in", start_seconds);
   std::printf("%-46s %10.3f%%\n", "CPU per student, share of one core", share);
   std::printf("%-46s %10.3f%%\n", "CPU of the whole class, share of one core", share * alive);

@@ -98,10 +98,9 @@ std::vector<Row> history_rows(const fs::path& folder) {
     if (latest && latest->answers == p.records) continue;
     // When the answers were last saved: the attempt's own time, not the
     // report's.
-    struct stat st{};
+    struct stat st {};
     const std::time_t when = ::stat((folder / ("T" + p.code)).c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
-    if (auto now = testtwo::history::current(folder, p.code, p.records, when))
-      rows.push_back({"now", std::move(*now)});
+    if (auto now = testtwo::history::current(folder, p.code, p.records, when)) rows.push_back({"now", std::move(*now)});
   }
   return rows;
 }
@@ -210,8 +209,8 @@ std::string history_as(const std::vector<Row>& rows, const std::string& format) 
        "<th>Section: right/wrong/omitted</th><th>Verbal</th><th>Math</th></tr>\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
-    o += "<tr><td>" + label(i) + "</td><td>" + rp::html_escape(r.a.time) + "</td><td>" + sections(r) +
-         "</td><td>" + std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]) + "</td><td>" +
+    o += "<tr><td>" + label(i) + "</td><td>" + rp::html_escape(r.a.time) + "</td><td>" + sections(r) + "</td><td>" +
+         std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]) + "</td><td>" +
          std::to_string(r.a.sections[1].section) + ": " + counts(r.a.sections[1]) + "</td><td>" +
          std::to_string(r.a.scaled[0]) + "</td><td>" + std::to_string(r.a.scaled[1]) + "</td></tr>\n";
   }
@@ -294,7 +293,8 @@ int report_command(int argc, char** argv, fs::path folder,
   std::string error;
   if (whole_class) {
     if (class_folders.empty() || history || attempt) {
-      std::fprintf(stderr, "trevanic report: --class takes the students' folders, and neither --history nor --attempt\n%s",
+      std::fprintf(stderr,
+                   "trevanic report: --class takes the students' folders, and neither --history nor --attempt\n%s",
                    kReportUsage.data());
       return 2;
     }
@@ -348,8 +348,7 @@ int report_command(int argc, char** argv, fs::path folder,
       // A folder where no test was ever taken has no answer files: a note,
       // not an error.
       const bool none = rp::never_taken(folder);
-      rp::Report r =
-          none ? rp::build(folder, {{"6A", {}}, {"6B", {}}}) : rp::build(folder, rp::read_answers(folder));
+      rp::Report r = none ? rp::build(folder, {{"6A", {}}, {"6B", {}}}) : rp::build(folder, rp::read_answers(folder));
       r.never_taken = none;
       r.heading = "The answers now stored in " + folder.string();
       r.student = rp::student_name(folder);

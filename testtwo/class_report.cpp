@@ -102,8 +102,8 @@ Student read_student(const fs::path& folder) {
   if (!fs::is_directory(folder, ec)) {
     s.state = Student::State::kDamaged;
     s.problem = ec && ec != std::errc::no_such_file_or_directory ? "cannot be read: " + ec.message()
-                : fs::exists(fs::symlink_status(folder, ec))   ? "is not a folder"
-                                                               : "is missing";
+                : fs::exists(fs::symlink_status(folder, ec))     ? "is not a folder"
+                                                                 : "is missing";
     return s;
   }
   if (never_taken(folder)) return s;
@@ -138,7 +138,8 @@ ClassReport build_class(std::vector<Student> students) {
       it.key = p.key_letter(q);
       for (const Student& s : c.students) {
         if (s.state != Student::State::kAnswered) continue;
-        const auto pa = std::find_if(s.pairs.begin(), s.pairs.end(), [&](const PairAnswers& a) { return a.code == p.code; });
+        const auto pa =
+            std::find_if(s.pairs.begin(), s.pairs.end(), [&](const PairAnswers& a) { return a.code == p.code; });
         if (pa == s.pairs.end() || !pa->answered()) continue;
         const std::string& rec = pa->records[static_cast<std::size_t>(q - 1)];
         ++it.takers;
@@ -202,8 +203,8 @@ std::string class_text(const ClassReport& c) {
   for (const Student& s : c.students)
     (s.state == Student::State::kAnswered ? answered : s.state == Student::State::kNoAnswers ? none : damaged)++;
   o << "Test Two class report\n"
-    << c.students.size() << (c.students.size() == 1 ? " student" : " students") << ": " << answered
-    << " with answers, " << none << " without answers, " << damaged << " damaged.\n"
+    << c.students.size() << (c.students.size() == 1 ? " student" : " students") << ": " << answered << " with answers, "
+    << none << " without answers, " << damaged << " damaged.\n"
     << "Shares are of the students with answers in a question's sections; a SAT\n"
        "score runs from 200 to 800 in each subject.\n";
 
@@ -225,31 +226,34 @@ std::string class_text(const ClassReport& c) {
     o << left_aligned(cut(name, 40), 40) << right_aligned(score(0), 8) << right_aligned(score(1), 8) << "\n";
     for (std::size_t i = 0; i < 2; ++i)
       if (const std::vector<std::string_view> r = s.reteach(i); !r.empty())
-        for (const std::string& l :
-             wrap(std::string(subject_name(i)) + ", work on: " + joined(r, ", "), 74))
+        for (const std::string& l : wrap(std::string(subject_name(i)) + ", work on: " + joined(r, ", "), 74))
           o << "    " << l << "\n";
   }
 
   o << "\nQuestions\n=========\n"
        "Took: students with answers in its sections. Right, Omitted (passed or not\n"
-       "answered): shares of them. A-E: how many chose each letter. Wrong: the wrong\n"
-       "letter chosen most. *: among the hardest of its subject.\n";
+       "answered): shares of them. A-E: how many chose each letter; Other: any other\n"
+       "record (wrong too). Wrong: the wrong letter chosen most. *: among the five\n"
+       "hardest of its subject.\n";
   int shown_section = 0;
   for (const Item& it : c.items) {
     if (it.section != shown_section) {
       shown_section = it.section;
-      o << "\n" << section_title(it) << "\n   Q  Key  Took  Right  Omitted    A    B    C    D    E  Wrong\n";
+      o << "\n" << section_title(it) << "\n   Q  Key  Took  Right  Omitted    A    B    C    D    E  Other  Wrong\n";
     }
     o << right_aligned(std::to_string(it.number), 4) << right_aligned(std::string(1, it.key), 5)
       << right_aligned(std::to_string(it.takers), 6) << right_aligned(percent(it.share_right()), 7)
       << right_aligned(percent(it.share_omitted()), 9);
     for (int n : it.chose) o << right_aligned(std::to_string(n), 5);
+    o << right_aligned(std::to_string(it.other), 7);
     o << right_aligned(it.most_wrong ? letter(it.most_wrong) : "-", 7) << (it.hardest ? "  *" : "") << "\n";
   }
 
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string title = std::string(subject_name(i)) + " skill areas, by priority for the class";
-    o << "\n" << title << "\n" << std::string(title.size(), '=') << "\n"
+    o << "\n"
+      << title << "\n"
+      << std::string(title.size(), '=') << "\n"
       << "Priority  Skill area                     Answers  Right  Share right\n";
     std::vector<ClassArea> ranked;
     for (const ClassArea& a : c.areas)
@@ -297,28 +301,79 @@ std::string class_csv(const ClassReport& c) {
     row(cells);
   }
   for (const ClassArea& a : c.areas)
-    row({"area", "", "", std::string(subject_name(a.subject)), "", "", csv_text(a.name), "", "", n(a.answers),
-         n(a.right), n(a.answers - a.right), "", decimal(a.share_right()), "", "", "", "", "", "", "", "", "",
-         n(a.priority), "", ""});
+    row({"area",
+         "",
+         "",
+         std::string(subject_name(a.subject)),
+         "",
+         "",
+         csv_text(a.name),
+         "",
+         "",
+         n(a.answers),
+         n(a.right),
+         n(a.answers - a.right),
+         "",
+         decimal(a.share_right()),
+         "",
+         "",
+         "",
+         "",
+         "",
+         "",
+         "",
+         "",
+         "",
+         n(a.priority),
+         "",
+         ""});
   for (const Student& s : c.students) {
     const std::string name = csv_text(s.name);
     if (s.state != Student::State::kAnswered) {
       const std::string status =
           s.state == Student::State::kDamaged ? csv_text("damaged: " + s.problem) : std::string("no answers");
-      row({"student", name, status, "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-           "", "", ""});
+      row({"student", name, status, "", "", "", "", "", "", "", "", "", "",
+           "",        "",   "",     "", "", "", "", "", "", "", "", "", ""});
       continue;
     }
     for (std::size_t i = 0; i < 2; ++i) {
       const SubjectReport& r = s.subjects[i];
       if (!r.answered) {
-        row({"student", name, "no answers", std::string(subject_name(i)), "", "", "", "", "", "", "", "", "", "", "",
-             "", "", "", "", "", "", "", "", "", "", ""});
+        row({"student", name, "no answers", std::string(subject_name(i)),
+             "",        "",   "",           "",
+             "",        "",   "",           "",
+             "",        "",   "",           "",
+             "",        "",   "",           "",
+             "",        "",   "",           "",
+             "",        ""});
         continue;
       }
-      row({"student", name, "answered", std::string(subject_name(i)), "", "", "", "", "", n(r.tally.right + r.tally.wrong),
-           n(r.tally.right), n(r.tally.wrong), n(r.omitted()), "", "", "", "", "", "", "", "", "", "", "",
-           n(r.tally.scaled), csv_text(joined(s.reteach(i), "; "))});
+      row({"student",
+           name,
+           "answered",
+           std::string(subject_name(i)),
+           "",
+           "",
+           "",
+           "",
+           "",
+           n(r.tally.right + r.tally.wrong),
+           n(r.tally.right),
+           n(r.tally.wrong),
+           n(r.omitted()),
+           "",
+           "",
+           "",
+           "",
+           "",
+           "",
+           "",
+           "",
+           "",
+           "",
+           "",
+           n(r.tally.scaled),
+           csv_text(joined(s.reteach(i), "; "))});
     }
   }
   return o;
@@ -328,9 +383,7 @@ std::string class_csv(const ClassReport& c) {
 
 std::string class_json(const ClassReport& c) {
   using json = nlohmann::ordered_json;
-  const auto maybe = [](std::optional<double> v) {
-    return v ? json(std::round(*v * 1000) / 1000) : json(nullptr);
-  };
+  const auto maybe = [](std::optional<double> v) { return v ? json(std::round(*v * 1000) / 1000) : json(nullptr); };
   json doc;
   doc["report"] = "Test Two class report";
   doc["students"] = json::array();
@@ -459,9 +512,8 @@ std::string question_chart(const ClassReport& c, std::size_t subject) {
     }
     const double height = it.share_right().value_or(0) * (h - top - bottom);
     o << "<rect x=\"" << num(x + 0.5) << "\" y=\"" << num(h - bottom - height) << "\" width=\"" << num(bar - 1)
-      << "\" height=\"" << num(height) << "\" fill=\"" << (it.hardest ? "#c0392b" : "#2a6fb0")
-      << "\"><title>Section " << it.section << ", question " << it.number << ": " << percent(it.share_right())
-      << " right</title></rect>";
+      << "\" height=\"" << num(height) << "\" fill=\"" << (it.hardest ? "#c0392b" : "#2a6fb0") << "\"><title>Section "
+      << it.section << ", question " << it.number << ": " << percent(it.share_right()) << " right</title></rect>";
     if (it.hardest)
       o << "<text x=\"" << num(x + bar / 2) << "\" y=\"" << num(h - bottom - height - 4)
         << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"#c0392b\">" << it.number << "</text>";
@@ -500,7 +552,8 @@ std::string class_html(const ClassReport& c) {
        "@page{margin:15mm}\n"
        "body{font-family:sans-serif;max-width:170mm;margin:1em auto;font-size:11pt}\n"
        "svg.chart{width:100%;height:auto;display:block;margin:0.5em 0}\n"
-       "table{border-collapse:collapse;font-size:9pt}td,th{border:1px solid #999;padding:1px 5px}td.n{text-align:right}\n"
+       "table{border-collapse:collapse;font-size:9pt}td,th{border:1px solid #999;padding:1px "
+       "5px}td.n{text-align:right}\n"
        "thead{display:table-header-group}tr,svg,h2,h3{page-break-inside:avoid;break-inside:avoid}\n"
        "h2{page-break-after:avoid;break-after:avoid}\n"
        "@media print{body{margin:0;max-width:none}}\n</style>\n</head>\n<body>\n"
@@ -522,8 +575,7 @@ std::string class_html(const ClassReport& c) {
       continue;
     }
     for (std::size_t i = 0; i < 2; ++i)
-      o << "<td class=\"n\">" << (s.subjects[i].answered ? std::to_string(s.subjects[i].tally.scaled) : "-")
-        << "</td>";
+      o << "<td class=\"n\">" << (s.subjects[i].answered ? std::to_string(s.subjects[i].tally.scaled) : "-") << "</td>";
     o << "<td>";
     for (std::size_t i = 0; i < 2; ++i)
       if (const auto r = s.reteach(i); !r.empty())
@@ -535,8 +587,9 @@ std::string class_html(const ClassReport& c) {
 
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string_view name = subject_name(i);
-    o << "<section>\n<h2>" << name << "</h2>\n<h3>The class's scores</h3>\n" << distribution_chart(c, i)
-      << "<h3>Share right per question</h3>\n" << question_chart(c, i);
+    o << "<section>\n<h2>" << name << "</h2>\n<h3>The class's scores</h3>\n"
+      << distribution_chart(c, i) << "<h3>Share right per question</h3>\n"
+      << question_chart(c, i);
     std::vector<ClassArea> ranked;
     for (const ClassArea& a : c.areas)
       if (a.subject == i) ranked.push_back(a);
@@ -546,9 +599,11 @@ std::string class_html(const ClassReport& c) {
   }
 
   o << "<section>\n<h2>Questions</h2>\n<p>Took: students with answers in its sections; right and omitted (passed or "
-       "not answered) are shares of them; A-E: how many chose each letter; the hardest are marked.</p>\n<table>\n"
+       "not answered) are shares of them; A-E: how many chose each letter, other: any other record (wrong too); the "
+       "five hardest of each subject are marked.</p>\n<table>\n"
        "<thead><tr><th>Section</th><th>Question</th><th>Skill area</th><th>Key</th><th>Took</th><th>Right</th>"
-       "<th>Omitted</th><th>A</th><th>B</th><th>C</th><th>D</th><th>E</th><th>Wrong most</th><th>Hardest</th>"
+       "<th>Omitted</th><th>A</th><th>B</th><th>C</th><th>D</th><th>E</th><th>Other</th><th>Wrong "
+       "most</th><th>Hardest</th>"
        "</tr></thead>\n<tbody>\n";
   for (const Item& it : c.items) {
     o << "<tr><td class=\"n\">" << it.section << "</td><td class=\"n\">" << it.number << "</td><td>"
@@ -556,8 +611,8 @@ std::string class_html(const ClassReport& c) {
       << "</td><td class=\"n\">" << percent(it.share_right()) << "</td><td class=\"n\">" << percent(it.share_omitted())
       << "</td>";
     for (int k : it.chose) o << "<td class=\"n\">" << k << "</td>";
-    o << "<td>" << (it.most_wrong ? letter(it.most_wrong) : "-") << "</td><td>" << (it.hardest ? "hardest" : "")
-      << "</td></tr>\n";
+    o << "<td class=\"n\">" << it.other << "</td><td>" << (it.most_wrong ? letter(it.most_wrong) : "-") << "</td><td>"
+      << (it.hardest ? "hardest" : "") << "</td></tr>\n";
   }
   o << "</tbody>\n</table>\n</section>\n</body>\n</html>\n";
   return o.str();

@@ -261,7 +261,7 @@ std::string as_text(const Report& r) {
   std::ostringstream o;
   o << "Test Two score report\n";
   if (!r.student.empty()) o << "Student: " << visible_text(r.student) << "\n";
-  if (const std::string& about = r.about.empty() ? r.heading : r.about; !about.empty())
+  if (const std::string& about = r.about.empty() && r.student.empty() ? r.heading : r.about; !about.empty())
     o << visible_text(about) << "\n";
   if (r.never_taken) {
     o << kNeverTaken << "\n";
@@ -397,7 +397,7 @@ std::string as_html(const Report& r) {
        "section{page-break-inside:avoid}@media print{body{margin:0}}\n</style>\n</head>\n<body>\n"
        "<h1>Test Two score report</h1>\n";
   if (!r.student.empty()) o << "<p>Student: " << html_escape(r.student) << "</p>\n";
-  if (const std::string& about = r.about.empty() ? r.heading : r.about; !about.empty())
+  if (const std::string& about = r.about.empty() && r.student.empty() ? r.heading : r.about; !about.empty())
     o << "<p>" << html_escape(about) << "</p>\n";
   if (r.never_taken) {
     o << "<p>" << kNeverTaken << "</p>\n</body>\n</html>\n";
@@ -603,7 +603,7 @@ std::string student_name(const fs::path& folder) {
   const int fd = ::open((folder / kNameFile).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   std::string name;
   if (fd >= 0) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
       char buf[kNameBytes];
       ssize_t n;
@@ -624,7 +624,7 @@ std::string student_name(const fs::path& folder) {
 std::string last_saved(const fs::path& folder) {
   std::time_t latest = 0;
   for (const test_two::Pair& p : test_two::kPairs) {
-    struct stat st{};
+    struct stat st {};
     const std::string file = (folder / answer_file_name(p.code)).string();
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     try {

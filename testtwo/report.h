@@ -76,7 +76,7 @@ struct SubjectReport {
 struct Report {
   std::string heading;  // what the report is of: the stored answers, an attempt
   // For people: the student's name and a line on the attempt (when it was
-  // taken); the text and the page show heading when about is empty.
+  // taken); the text and the page show heading when both are empty.
   std::string student;
   std::string about;
   std::string taken;         // local "2026-12-24 09:35", or empty
