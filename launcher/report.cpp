@@ -340,9 +340,11 @@ int report_command(int argc, char** argv, fs::path folder,
       rp::Report r = rp::build(folder, pairs);
       r.heading = "Attempt " + std::to_string(attempt) + " of pair " + a.pair + ", kept " + a.time;
       r.student = rp::student_name(folder);
-      r.about = "Attempt " + std::to_string(attempt) + " (" + rp::pair_sections(a.pair) + "), taken by " +
-                a.time.substr(0, 16);
-      r.taken = a.time.substr(0, 16);
+      // The history keeps an attempt when the next one begins: it was
+      // taken by then.
+      r.about =
+          "Attempt " + std::to_string(attempt) + " (" + rp::pair_sections(a.pair) + "), taken on or before " + a.time;
+      r.taken = a.time;
       text = format_of(r, format);
     } else {
       // A folder where no test was ever taken has no answer files: a note,
