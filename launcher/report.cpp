@@ -167,10 +167,10 @@ std::string history_as(const std::vector<Row>& rows, const std::string& format) 
     }
     return o + "]\n";
   }
-  // Columns: attempt 1, time 10, sections 30, the counts 38 and 52, the
-  // scores 66 and 74: 80 in all.
+  // Columns: attempt 1, time 10, sections 30, the counts 39 and 53, the
+  // scores 67 and 75: 80 in all.
   const auto columns = [](std::array<std::string, 7> cells) {
-    static constexpr std::size_t kAt[] = {0, 9, 29, 37, 51, 65, 73};
+    static constexpr std::size_t kAt[] = {0, 9, 29, 38, 52, 66, 74};
     std::string line;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       if (line.size() < kAt[i]) line.resize(kAt[i], ' ');

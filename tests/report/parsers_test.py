@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import xml.dom.minidom
 import xml.etree.ElementTree as ET
 
@@ -312,6 +313,22 @@ try:
     check(out.returncode == 1 and SHOWN_TITLE in err, "hostile class, a missing T6A: " + err)
 finally:
     shutil.rmtree(base)
+
+# Both pairs answered in one sitting, neither kept yet: two rows, "now" once
+# in the text, the pairs as their sections, the time they were saved.
+KEY_6B = "DECBCBDCDBBCDEDDCBBCCDBBDDEACAABBBADCCDDBCCEECDECBCCADEEADCDEBACA"
+d = folder(list(KEY_6A), list(KEY_6B))
+try:
+    os.utime(os.path.join(d, "T6A"), (1798000000, 1798000000))
+    lines = report(d, "--history").stdout.decode().splitlines()
+    rows = [l for l in lines if re.match(r"(now)?\s+\d{4}-", l)]
+    check(len(rows) == 2 and rows[0].startswith("now ") and rows[1].startswith(" "), "history: now once: %r" % rows)
+    check(all(" 6A " not in l and " 6B " not in l for l in lines), "history: no pair codes")
+    check(time.strftime("%Y-%m-%d %H:%M", time.localtime(1798000000)) in rows[0], "history: when T6A was saved")
+    check([r[0] for r in csv.reader(io.StringIO(report(d, "--history", "--format=csv").stdout.decode()))][1:] ==
+          ["now", "now"], "history csv: both rows labelled")
+finally:
+    shutil.rmtree(d)
 
 # A folder where no test was ever taken: one friendly line, exit 0.
 d = tempfile.mkdtemp(prefix="trevanic-never-")
