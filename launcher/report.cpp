@@ -1,5 +1,6 @@
 #include "launcher/report.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "launcher/out_file.h"
+#include "testtwo/class_report.h"
 #include "testtwo/history.h"
+#include "testtwo/pairs.h"
 #include "testtwo/report.h"
 
 namespace launcher {
@@ -28,6 +31,7 @@ constexpr std::string_view kReportUsage =
     "Usage: trevanic report [--dir DIR] [--format=text|html|csv|json] [-o FILE]\n"
     "       trevanic report [--dir DIR] --history [--format=...] [-o FILE]\n"
     "       trevanic report [--dir DIR] --attempt N [--format=...] [-o FILE]\n"
+    "       trevanic report --class [--format=...] [-o FILE] DIR...\n"
     "       trevanic report --format=csv DIR...\n"
     "The score analysis of the answers stored in the working folder (or DIR),\n"
     "scored as the analysis programs score them; it changes nothing.\n"
@@ -38,6 +42,10 @@ constexpr std::string_view kReportUsage =
     "  -o FILE     write it to FILE instead of the standard output\n"
     "  --history   every attempt kept in the folder's HISTORY, with its scores\n"
     "  --attempt N the report of attempt N of the history\n"
+    "  --class DIR...\n"
+    "              the item analysis of a class, each DIR a student's working\n"
+    "              folder: per question, skill area and student (a folder\n"
+    "              without answers or a damaged one is listed as such)\n"
     "  DIR...      with --format=csv: a row per student folder and subject\n"
     "A missing or damaged file ends it with one line and exit status 1.\n";
 
@@ -124,13 +132,20 @@ class HistoryReport {
     } else if (format_ == "json") {
       text_ = "[\n";
     } else if (format_ != "html") {
-      text_ = "Test Two: the history of attempts\n(R/W/O: right, wrong and omitted; Verbal and Math: SAT scores)\n\n" +
-              columns({"Attempt", "Date and time", "Pair", "Sec. R/W/O", "Sec. R/W/O", "Verbal", "Math"});
+      text_ =
+          "Test Two: the history of attempts\n(R/W/O: right, wrong and omitted; Verbal and Math: SAT scores, 200 to "
+          "800;\nnow: the answers stored, as last saved)\n\n" +
+          columns({"Attempt", "Date and time", "Sections", "Sec. R/W/O", "Sec. R/W/O", "Verbal", "Math"});
     }
   }
 
   void row(const std::string& label, const history::Attempt& a) {
     ++rows_;
+    // For people: the pair as its sections, and the answers stored (one
+    // sitting, even when both pairs are in it) labelled once.
+    const std::string shown_label = label == "now" && last_label_ == "now" ? std::string() : label;
+    last_label_ = label;
+    const std::string sections = std::to_string(a.sections[0].section) + ", " + std::to_string(a.sections[1].section);
     if (format_ == "csv") {
       text_ += label + "," + rp::csv_text(a.time) + "," + rp::csv_text(a.pair) + "," +
                std::to_string(a.sections[0].section) + "," + std::to_string(a.sections[0].right) + "," +
@@ -147,12 +162,12 @@ class HistoryReport {
                history::line_of(shown).substr(1);
     } else if (format_ == "html") {
       points_.push_back({label, a.scaled});
-      table_ += "<tr><td>" + label + "</td><td>" + rp::html_escape(a.time) + "</td><td>" + rp::html_escape(a.pair) +
+      table_ += "<tr><td>" + shown_label + "</td><td>" + rp::html_escape(a.time) + "</td><td>" + sections +
                 "</td><td>" + std::to_string(a.sections[0].section) + ": " + counts(a.sections[0]) + "</td><td>" +
                 std::to_string(a.sections[1].section) + ": " + counts(a.sections[1]) + "</td><td>" +
                 std::to_string(a.scaled[0]) + "</td><td>" + std::to_string(a.scaled[1]) + "</td></tr>\n";
     } else {
-      text_ += columns({label, rp::visible_text(a.time), rp::visible_text(a.pair),
+      text_ += columns({shown_label, rp::visible_text(a.time), sections,
                         std::to_string(a.sections[0].section) + ": " + counts(a.sections[0]),
                         std::to_string(a.sections[1].section) + ": " + counts(a.sections[1]),
                         std::to_string(a.scaled[0]), std::to_string(a.scaled[1])});
@@ -169,16 +184,17 @@ class HistoryReport {
         "max-width:50em;margin:1em auto}table{border-collapse:collapse}td,th{border:1px solid #999;padding:2px "
         "8px}\n</style>\n</head>\n<body>\n<h1>Test Two: the history of attempts</h1>\n";
     if (rows_ > 0) o += score_chart(points_);
-    o += "<table><tr><th>Attempt</th><th>Date and time</th><th>Pair</th><th>Section: right/wrong/omitted</th>"
+    o += "<p>Verbal and Math: SAT scores, 200 to 800; now: the answers stored, as last saved.</p>\n";
+    o += "<table><tr><th>Attempt</th><th>Date and time</th><th>Sections</th><th>Section: right/wrong/omitted</th>"
          "<th>Section: right/wrong/omitted</th><th>Verbal</th><th>Math</th></tr>\n";
     return o + table_ + "</table>\n" + (rows_ == 0 ? "<p>No attempts yet.</p>\n" : "") + "</body>\n</html>\n";
   }
 
  private:
-  // Columns: attempt 1, time 10, pair 31, the sections 37 and 53, the
-  // scores 69 and 77: 80 in all.
+  // Columns: attempt 1, time 10, sections 30, the counts 39 and 53, the
+  // scores 67 and 75: 80 in all.
   static std::string columns(std::array<std::string, 7> cells) {
-    static constexpr std::size_t kAt[] = {0, 9, 30, 36, 52, 68, 76};
+    static constexpr std::size_t kAt[] = {0, 9, 29, 38, 52, 66, 74};
     std::string line;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       if (line.size() < kAt[i]) line.resize(kAt[i], ' ');
@@ -192,6 +208,7 @@ class HistoryReport {
   std::string table_;
   std::vector<Point> points_;
   std::size_t rows_ = 0;
+  std::string last_label_;
 };
 
 // Why the folder's history cannot be read, as the report's one line.
@@ -221,7 +238,12 @@ std::string history_report(const fs::path& folder, const std::string& format, lo
     if (!p.answered()) continue;
     const auto it = latest.find(p.code);
     if (it != latest.end() && it->second == p.records) continue;
-    if (auto now = history::current(folder, p.code, p.records, std::time(nullptr))) out.row("now", *now);
+    // When the answers were last saved: the attempt's own time, not the
+    // report's.
+    struct stat st {};
+    const std::time_t when =
+        ::stat((folder / testtwo::answer_file_name(p.code)).c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+    if (auto now = history::current(folder, p.code, p.records, when)) out.row("now", *now);
   }
   return out.finish();
 }
@@ -287,7 +309,7 @@ int report_command(int argc, char** argv, fs::path folder,
                    const std::function<fs::path(std::string&)>& default_folder) {
   std::string format = "text", output;
   std::vector<fs::path> class_folders;
-  bool history = false;
+  bool history = false, whole_class = false;
   int attempt = 0;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -305,6 +327,8 @@ int report_command(int argc, char** argv, fs::path folder,
       folder = std::string(arg.substr(6));
     } else if (arg == "--history") {
       history = true;
+    } else if (arg == "--class") {
+      whole_class = true;
     } else if ((arg == "--attempt" && i + 1 < argc) || arg.starts_with("--attempt=")) {
       const std::string n = arg == "--attempt" ? argv[++i] : std::string(arg.substr(10));
       attempt = n.find_first_not_of("0123456789") == std::string::npos && n.size() < 6 ? std::atoi(n.c_str()) : 0;
@@ -324,6 +348,25 @@ int report_command(int argc, char** argv, fs::path folder,
     }
   }
   std::string error;
+  if (whole_class) {
+    if (class_folders.empty() || history || attempt) {
+      std::fprintf(stderr,
+                   "trevanic report: --class takes the students' folders, and neither --history nor --attempt\n%s",
+                   kReportUsage.data());
+      return 2;
+    }
+    // Every folder is read and listed; a damaged one is named in the
+    // report, never the end of it.
+    std::vector<rp::Student> students;
+    for (const fs::path& f : class_folders) students.push_back(rp::read_student(f));
+    const rp::ClassReport c = rp::build_class(std::move(students));
+    const std::string text = format == "html"   ? rp::class_html(c)
+                             : format == "csv"  ? rp::class_csv(c)
+                             : format == "json" ? rp::class_json(c)
+                                                : rp::class_text(c);
+    if (!write_out(text, output, error)) return fail(error);
+    return 0;
+  }
   if (!class_folders.empty()) {
     if (format != "csv" || history || attempt) {
       std::fprintf(stderr, "trevanic report: a class of folders is reported with --format=csv only\n%s",
@@ -354,10 +397,23 @@ int report_command(int argc, char** argv, fs::path folder,
       if (pairs[0].code != "6A") std::swap(pairs[0], pairs[1]);
       rp::Report r = rp::build(folder, pairs);
       r.heading = "Attempt " + std::to_string(attempt) + " of pair " + a->pair + ", kept " + a->time;
+      r.student = rp::student_name(folder);
+      // The history keeps an attempt when the next one begins: it was
+      // taken by then.
+      r.about =
+          "Attempt " + std::to_string(attempt) + " (" + rp::pair_sections(a->pair) + "), taken on or before " + a->time;
+      r.taken = a->time;
       text = format_of(r, format);
     } else {
-      rp::Report r = rp::build(folder, rp::read_answers(folder));
+      // A folder where no test was ever taken has no answer files: a note,
+      // not an error.
+      const bool none = rp::never_taken(folder);
+      rp::Report r = none ? rp::build(folder, {{"6A", {}}, {"6B", {}}}) : rp::build(folder, rp::read_answers(folder));
+      r.never_taken = none;
       r.heading = "The answers now stored in " + folder.string();
+      r.student = rp::student_name(folder);
+      r.taken = rp::last_saved(folder);
+      r.about = r.taken.empty() ? std::string() : "Taken " + r.taken + " (the answers as last saved)";
       text = format_of(r, format);
     }
     if (!write_out(text, output, error)) return fail(error);

@@ -15,11 +15,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "answer_check.h"
+#include "launcher/name_file.h"
 #include "launcher/report.h"
 #include "runtime/files.h"
 #include "runtime/folder_lock.h"
@@ -31,7 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: trevanic [--dir DIR] [--sound=auto|pcm|bell|off]\n"
+    "Usage: trevanic [--dir DIR] [--sound=auto|pcm|bell|off] [--name NAME]\n"
     "       trevanic [--dir DIR] report [OPTION]... [DIR]...\n"
     "Starts the Test Two practice test for the SAT.\n"
     "\n"
@@ -45,6 +47,8 @@ constexpr std::string_view kUsage =
     "              tones through the sound card, the terminal bell, or none\n"
     "              (sets TREVANIC_SOUND; default auto: the sound card when a\n"
     "              device opens, else the bell)\n"
+    "  --name NAME your name, kept in the file NAME of the folder for the\n"
+    "              teacher's class report (one line, at most 100 bytes)\n"
     "  --help      show this text and end\n"
     "  --version   show the version and end\n"
     "  report ...  the score report, the history of attempts, a class view\n"
@@ -166,6 +170,7 @@ fs::path program_folder(const fs::path& self) {
 
 int main(int argc, char** argv) {
   fs::path folder;
+  std::optional<std::string> student_name;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     // The report reads the working folder and starts no program.
@@ -182,6 +187,13 @@ int main(int argc, char** argv) {
       folder = argv[++i];
     } else if (arg.starts_with("--dir=")) {
       folder = std::string(arg.substr(6));
+    } else if ((arg == "--name" && i + 1 < argc) || arg.starts_with("--name=")) {
+      student_name = arg == "--name" ? std::string(argv[++i]) : std::string(arg.substr(7));
+      if (const std::string problem = launcher::name_problem(*student_name); !problem.empty()) {
+        std::fprintf(stderr, "trevanic: %s\n%s", problem.c_str(), kUsage.data());
+        return 2;
+      }
+      continue;
     } else if (arg.starts_with("--sound=")) {
       std::string_view sound = arg.substr(8);
       if (sound != "auto" && sound != "pcm" && sound != "bell" && sound != "off") {
@@ -230,6 +242,9 @@ int main(int argc, char** argv) {
     if (!copy_new(from, to, error))
       return fail("cannot copy " + from.filename().string() + " to " + folder.string() + ": " + error);
   }
+
+  if (student_name && !launcher::write_name(folder, *student_name, error))
+    return fail("cannot write the name to " + (folder / "NAME").string() + ": " + error);
 
   answer_check::check_answer_files(folder);
 

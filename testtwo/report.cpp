@@ -1,6 +1,12 @@
 #include "testtwo/report.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -101,22 +107,6 @@ std::vector<std::string> subject_answers(const Subject& s, const std::vector<Pai
 bool pair_answered(const std::vector<PairAnswers>& pairs, std::string_view code) {
   const PairAnswers* p = find_pair(pairs, code);
   return p && p->answered();
-}
-
-// Words of text on lines of at most width columns.
-std::vector<std::string> wrap(std::string_view text, std::size_t width) {
-  std::vector<std::string> lines;
-  std::istringstream in{std::string(text)};
-  std::string word, line;
-  while (in >> word) {
-    if (!line.empty() && columns(line) + 1 + columns(word) > width) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 std::string pad(std::string_view s, std::size_t width) {
@@ -228,6 +218,9 @@ Report build(const fs::path& folder, const std::vector<PairAnswers>& pairs, bool
         // Made visible before the words are split, so that only spaces part
         // them and every other byte shows as the walk draws it.
         const auto line = [&](int k) { return trim(visible_bytes(g.lines[static_cast<std::size_t>(k)][pos])); };
+        q.lead = line(1);
+        for (int c = 2; c <= 6; ++c)
+          if (std::string choice = line(c); !choice.empty()) q.choices.push_back(std::move(choice));
         if (at.verbal) {
           if (const int yours = choice_of(q.answer); yours != 0)
             q.explanation.push_back("Why " + q.answer + " is wrong: " + line(yours + 7));
@@ -242,11 +235,52 @@ Report build(const fs::path& folder, const std::vector<PairAnswers>& pairs, bool
   return r;
 }
 
+namespace {
+
+constexpr std::string_view kScoreMeaning =
+    "A SAT score runs from 200 (the lowest) to 800 (the highest) in each subject: each right answer raises it, "
+    "each wrong one takes away a quarter of that, an omitted question neither.";
+constexpr std::string_view kNeverTaken = "No test has been taken in this folder yet.";
+
+bool any_answered(const Report& r) {
+  return std::any_of(r.subjects.begin(), r.subjects.end(), [](const SubjectReport& s) { return s.answered; });
+}
+
+// Lines of the wrapped text behind an indent, the first one behind first.
+void put_wrapped(std::ostringstream& o, std::string_view text, std::string_view first, std::string_view rest) {
+  const std::vector<std::string> lines = wrap(text, 80 - std::max(first.size(), rest.size()));
+  for (std::size_t i = 0; i < lines.size(); ++i) o << (i == 0 ? first : rest) << lines[i] << "\n";
+}
+
+}  // namespace
+
+std::vector<Area> by_priority(const SubjectReport& s) {
+  std::vector<Area> out = s.areas;
+  std::stable_sort(out.begin(), out.end(), [](const Area& a, const Area& b) { return a.priority < b.priority; });
+  return out;
+}
+
+std::string pair_sections(std::string_view pair_code) {
+  const test_two::Pair& p = pair_of(pair_code);
+  return "Sections " + std::to_string(p.sections[0].number) + " and " + std::to_string(p.sections[1].number);
+}
+
 std::string as_text(const Report& r) {
   std::ostringstream o;
-  o << "Test Two score report\n" << visible_text(r.heading) << "\n";
+  o << "Test Two score report\n";
+  if (!r.student.empty()) o << "Student: " << visible_text(r.student) << "\n";
+  if (const std::string& about = r.about.empty() && r.student.empty() ? r.heading : r.about; !about.empty())
+    o << visible_text(about) << "\n";
+  if (r.never_taken) {
+    o << kNeverTaken << "\n";
+    return o.str();
+  }
   for (const PairAnswers& p : r.pairs)
-    if (!p.answered()) o << "Pair " << visible_text(p.code) << ": no answers yet.\n";
+    if (!p.answered()) o << pair_sections(p.code) << ": no answers yet.\n";
+  if (any_answered(r)) {
+    o << "\n";
+    put_wrapped(o, kScoreMeaning, "", "");
+  }
   for (const SubjectReport& s : r.subjects) {
     o << "\n" << s.name << "\n" << std::string(s.name.size(), '=') << "\n";
     if (!s.answered) {
@@ -257,7 +291,7 @@ std::string as_text(const Report& r) {
     o << "Total " << s.questions << "   Right " << s.tally.right << "   Wrong " << s.tally.wrong << "   Omitted "
       << s.omitted() << "   SAT score " << s.tally.scaled << "\n\n";
     o << pad("Skill area", 30) << "Priority  Total  Right\n";
-    for (const Area& a : s.areas)
+    for (const Area& a : by_priority(s))
       o << pad(a.name, 30) << right(a.priority, 8) << right(a.total, 7) << right(a.right, 7) << "\n";
     o << "\nQuestions answered incorrectly\n";
     bool any = false;
@@ -266,12 +300,50 @@ std::string as_text(const Report& r) {
       any = true;
       o << "\nSection " << q.section << ", question " << q.number << " (" << q.area << "): your answer "
         << visible_bytes(q.answer) << ", the key " << q.key << "\n";
-      for (const std::string& e : q.explanation)
-        for (const std::string& l : wrap(e, 74)) o << "    " << l << "\n";
+      if (!q.lead.empty()) put_wrapped(o, q.lead, "  ", "  ");
+      for (const std::string& c : q.choices) put_wrapped(o, c, "  ", "      ");
+      for (const std::string& e : q.explanation) put_wrapped(o, e, "    ", "    ");
     }
     if (!any) o << "None.\n";
   }
   return o.str();
+}
+
+std::vector<std::string> wrap(std::string_view text, std::size_t width) {
+  // Words inside brackets are held together with the words around them.
+  std::vector<std::vector<std::string>> units;
+  std::istringstream in{std::string(text)};
+  int depth = 0;
+  for (std::string word; in >> word;) {
+    if (depth > 0 && !units.empty())
+      units.back().push_back(word);
+    else
+      units.push_back({word});
+    for (char c : word) {
+      if (c == '(' || c == '[' || c == '{') ++depth;
+      if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+    }
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  const auto put = [&](const std::string& piece) {
+    if (!line.empty() && columns(line) + 1 + columns(piece) > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + piece;
+  };
+  for (const std::vector<std::string>& unit : units) {
+    std::string whole;
+    for (const std::string& w : unit) whole += (whole.empty() ? "" : " ") + w;
+    if (columns(whole) <= width) {
+      put(whole);
+    } else {
+      for (const std::string& w : unit) put(w);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 std::string html_escape(std::string_view text) {
@@ -310,7 +382,7 @@ std::string area_chart(const SubjectReport& s) {
   o << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << label + bar_width + 60 << "\" height=\"" << height
     << "\" role=\"img\" aria-label=\"" << s.name << " skill areas: questions and right answers\">\n";
   int y = 5;
-  for (const Area& a : s.areas) {
+  for (const Area& a : by_priority(s)) {
     const int total = a.total * bar_width / most, got = a.right * bar_width / most;
     o << "<text x=\"0\" y=\"" << y + 15 << "\" font-size=\"13\">" << html_escape(a.name) << "</text>"
       << "<rect x=\"" << label << "\" y=\"" << y + 3 << "\" width=\"" << total
@@ -331,10 +403,17 @@ std::string as_html(const Report& r) {
        "<title>Test Two score report</title>\n<style>\nbody{font-family:sans-serif;max-width:50em;margin:1em auto}\n"
        "table{border-collapse:collapse}td,th{border:1px solid #999;padding:2px 8px}td.n{text-align:right}\n"
        "section{page-break-inside:avoid}@media print{body{margin:0}}\n</style>\n</head>\n<body>\n"
-       "<h1>Test Two score report</h1>\n<p>"
-    << html_escape(r.heading) << "</p>\n";
+       "<h1>Test Two score report</h1>\n";
+  if (!r.student.empty()) o << "<p>Student: " << html_escape(r.student) << "</p>\n";
+  if (const std::string& about = r.about.empty() && r.student.empty() ? r.heading : r.about; !about.empty())
+    o << "<p>" << html_escape(about) << "</p>\n";
+  if (r.never_taken) {
+    o << "<p>" << kNeverTaken << "</p>\n</body>\n</html>\n";
+    return o.str();
+  }
   for (const PairAnswers& p : r.pairs)
-    if (!p.answered()) o << "<p>Pair " << html_escape(p.code) << ": no answers yet.</p>\n";
+    if (!p.answered()) o << "<p>" << pair_sections(p.code) << ": no answers yet.</p>\n";
+  if (any_answered(r)) o << "<p>" << kScoreMeaning << "</p>\n";
   for (const SubjectReport& s : r.subjects) {
     o << "<section>\n<h2>" << s.name << "</h2>\n";
     if (!s.answered) {
@@ -348,7 +427,7 @@ std::string as_html(const Report& r) {
       << "</td><td class=\"n\">" << s.omitted() << "</td><td class=\"n\">" << s.tally.scaled << "</td></tr></table>\n";
     o << "<h3>Skill areas</h3>\n" << area_chart(s);
     o << "<table><tr><th>Skill area</th><th>Priority</th><th>Total</th><th>Right</th></tr>\n";
-    for (const Area& a : s.areas)
+    for (const Area& a : by_priority(s))
       o << "<tr><td>" << html_escape(a.name) << "</td><td class=\"n\">" << a.priority << "</td><td class=\"n\">"
         << a.total << "</td><td class=\"n\">" << a.right << "</td></tr>\n";
     o << "</table>\n<h3>Questions answered incorrectly</h3>\n";
@@ -359,6 +438,8 @@ std::string as_html(const Report& r) {
       any = true;
       o << "<dt>Section " << q.section << ", question " << q.number << " (" << html_escape(q.area) << "): your answer "
         << html_escape(visible_bytes(q.answer)) << ", the key " << q.key << "</dt>\n";
+      if (!q.lead.empty()) o << "<dd class=\"lead\">" << html_escape(q.lead) << "</dd>\n";
+      for (const std::string& c : q.choices) o << "<dd class=\"choice\">" << html_escape(c) << "</dd>\n";
       for (const std::string& e : q.explanation) o << "<dd>" << html_escape(e) << "</dd>\n";
     }
     o << (any ? "</dl>\n" : "<p>None.</p>\n") << "</section>\n";
@@ -474,6 +555,9 @@ std::string as_json(const Report& r) {
   using json = nlohmann::ordered_json;
   json doc;
   doc["report"] = visible_text(r.heading);
+  if (!r.student.empty()) doc["student"] = visible_text(r.student);
+  if (!r.taken.empty()) doc["taken"] = visible_text(r.taken);
+  if (r.never_taken) doc["note"] = kNeverTaken;
   doc["pairs"] = json::array();
   for (const PairAnswers& p : r.pairs)
     doc["pairs"].push_back({{"pair", visible_text(p.code)}, {"answered", p.answered()}});
@@ -498,6 +582,8 @@ std::string as_json(const Report& r) {
                    {"question", q.number}, {"subject", s.name},
                    {"area", q.area},       {"answer", visible_bytes(q.answer)},
                    {"key", q.key},         {"outcome", outcome_word(q.mark)}};
+      if (!q.lead.empty()) item["lead"] = visible_text(q.lead);
+      for (const std::string& c : q.choices) item["choices"].push_back(visible_text(c));
       for (const std::string& e : q.explanation) item["explanation"].push_back(visible_text(e));
       doc["questions"].push_back(item);
     }
@@ -505,6 +591,65 @@ std::string as_json(const Report& r) {
   // Every string is visible text by now, UTF-8 with no control in it; the
   // replacing handler only guards that.
   return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+namespace {
+
+std::string local_minutes(std::time_t when) {
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M", &local);
+  return stamp;
+}
+
+}  // namespace
+
+std::string student_name(const fs::path& folder) {
+  // Neither a link (it could point at any file the reader may read) nor a
+  // pipe or a device (a read could wait for ever) is read.
+  const int fd = ::open((folder / kNameFile).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  std::string name;
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      char buf[kNameBytes];
+      ssize_t n;
+      do n = ::read(fd, buf, sizeof buf);
+      while (n < 0 && errno == EINTR);
+      if (n > 0) name.assign(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+  }
+  name = name.substr(0, name.find_first_of("\r\n"));
+  if (trim(name).empty()) {
+    const fs::path whole = fs::absolute(folder).lexically_normal();
+    name = whole.has_filename() ? whole.filename().string() : whole.parent_path().filename().string();
+  }
+  return name;
+}
+
+std::string last_saved(const fs::path& folder) {
+  std::time_t latest = 0;
+  for (const test_two::Pair& p : test_two::kPairs) {
+    struct stat st {};
+    const std::string file = (folder / answer_file_name(p.code)).string();
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    try {
+      if (!read_pair(folder, p.code).answered()) continue;
+    } catch (const ReportError&) {
+      continue;
+    }
+    latest = std::max(latest, st.st_mtime);
+  }
+  return latest == 0 ? std::string() : local_minutes(latest);
+}
+
+bool never_taken(const fs::path& folder) {
+  std::error_code ec;
+  for (const test_two::Pair& p : test_two::kPairs)
+    if (fs::symlink_status(folder / answer_file_name(p.code), ec).type() != fs::file_type::not_found) return false;
+  return true;
 }
 
 }  // namespace testtwo::report

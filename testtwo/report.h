@@ -47,8 +47,11 @@ struct Question {
   std::string answer;     // the record as stored
   std::string key;
   Mark mark = Mark::kSkipped;
-  // For a question answered incorrectly: the explanation or solution lines
-  // the walk shows, labelled.
+  // For a question answered incorrectly: the question as its screen shows
+  // it (the lead and the choices, as visible words), then the explanation
+  // or solution lines the walk shows, labelled.
+  std::string lead;
+  std::vector<std::string> choices;
   std::vector<std::string> explanation;
 };
 
@@ -72,6 +75,12 @@ struct SubjectReport {
 
 struct Report {
   std::string heading;  // what the report is of: the stored answers, an attempt
+  // For people: the student's name and a line on the attempt (when it was
+  // taken); the text and the page show heading when both are empty.
+  std::string student;
+  std::string about;
+  std::string taken;         // local "2026-12-24 09:35", or empty
+  bool never_taken = false;  // the folder has no answer files at all
   std::vector<PairAnswers> pairs;
   std::array<SubjectReport, 2> subjects;  // verbal, math
 };
@@ -83,6 +92,30 @@ Report build(const std::filesystem::path& folder, const std::vector<PairAnswers>
 // The two subjects' scaled scores as the analysis would show them for these
 // answers (0 for a subject without answers).
 std::array<int, 2> scaled_scores(const std::vector<PairAnswers>& pairs);
+
+// The skill areas of a subject in the analysis's priority order.
+std::vector<Area> by_priority(const SubjectReport& s);
+
+// "Sections 1 and 2" for pair 6A: the pair as the student knows it.
+std::string pair_sections(std::string_view pair_code);
+
+// What a folder tells of its student. The name: the first line of its NAME
+// file (at most kNameBytes; a link, a pipe or anything but a plain file is
+// not read), else the folder's own name; raw bytes, made visible where
+// they are written.
+inline constexpr std::size_t kNameBytes = 120;
+inline constexpr std::string_view kNameFile = "NAME";
+std::string student_name(const std::filesystem::path& folder);
+// The last save of the answer files that hold answers, local
+// "YYYY-MM-DD HH:MM"; empty when there is none.
+std::string last_saved(const std::filesystem::path& folder);
+// True when neither answer file is there: no test was ever taken.
+bool never_taken(const std::filesystem::path& folder);
+
+// Lines of at most width columns, broken at blanks that stand outside
+// brackets where it can be ("x(x - 2)" stays whole), at any blank where a
+// bracket runs longer than a line.
+std::vector<std::string> wrap(std::string_view text, std::size_t width);
 
 std::string as_text(const Report& r);
 std::string as_html(const Report& r);

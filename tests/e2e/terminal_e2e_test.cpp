@@ -237,6 +237,7 @@ TEST(TerminalOutput, BellRingsForTheErrorTone) {
 TEST(TerminalWindow, LargerTerminalShowsTheScreenAtTheTopLeft) {
   auto t = probe("colours", vt::Options().size(40, 120));
   ASSERT_TRUE(t.wait_for_text(5, 1, "COLOURS"));
+  t.settle();  // the rest of the frame, on a loaded machine
   EXPECT_EQ(t.cell(25, 80).bg, vt::Colour::indexed(16));
   EXPECT_EQ(t.cell(26, 1).bg, vt::Colour::standard());
   EXPECT_EQ(t.cell(1, 81).bg, vt::Colour::standard());

@@ -197,4 +197,23 @@ TEST(LauncherCheck, WithoutATerminalOnStdinItDoesNotAskAndStartsAsItWould) {
   }
 }
 
+// --name at a start: NAME holds it, then the programs start as ever; a name
+// refused starts nothing and writes nothing.
+TEST(LauncherName, TheNameIsKeptInNameAndTheTestStarts) {
+  testutil::TempDir work;
+  vt::Terminal t({(program_dir() / "trevanic").string(), "--dir", work.path().string(), "--name", "Ana Lima"});
+  ASSERT_TRUE(t.wait_for(title_shown)) << t.screen_text();
+  EXPECT_EQ(testutil::read_file(work / "NAME"), "Ana Lima\n");
+  quit_from_title(t);
+
+  testutil::TempDir other;
+  vt::Terminal refused({(program_dir() / "trevanic").string(), "--dir", other.path().string(), "--name=two\nlines"});
+  const auto status = refused.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+  EXPECT_TRUE(said(refused, "--name takes one line of text")) << refused.output();
+  EXPECT_FALSE(fs::exists(other / "NAME"));
+  EXPECT_FALSE(fs::exists(other / "T6A"));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import xml.dom.minidom
 import xml.etree.ElementTree as ET
 
@@ -79,7 +80,9 @@ try:
 
     text = report(d).stdout.decode()
     check(all(len(l) <= 80 for l in text.splitlines()), "text: within 80 columns")
-    check("Pair 6B: no answers yet." in text, "text: the pair without answers says so")
+    check("Sections 4 and 5: no answers yet." in text, "text: the pair without answers says so")
+    check("6A" not in text and "6B" not in text and d not in text, "text: no pair codes, no folder path")
+    check(text.splitlines()[1] == "Student: " + os.path.basename(d), "text: the student's name")
 finally:
     shutil.rmtree(d)
 
@@ -412,6 +415,106 @@ try:
           % (peak - base, size // 1024))
 finally:
     shutil.rmtree(d)
+
+# Both pairs answered in one sitting, neither kept yet: two rows, "now" once
+# in the text, the pairs as their sections, the time they were saved.
+KEY_6B = "DECBCBDCDBBCDEDDCBBCCDBBDDEACAABBBADCCDDBCCEECDECBCCADEEADCDEBACA"
+d = folder(list(KEY_6A), list(KEY_6B))
+try:
+    os.utime(os.path.join(d, "T6A"), (1798000000, 1798000000))
+    lines = report(d, "--history").stdout.decode().splitlines()
+    rows = [l for l in lines if re.match(r"(now)?\s+\d{4}-", l)]
+    check(len(rows) == 2 and rows[0].startswith("now ") and rows[1].startswith(" "), "history: now once: %r" % rows)
+    check(all(" 6A " not in l and " 6B " not in l for l in lines), "history: no pair codes")
+    check(time.strftime("%Y-%m-%d %H:%M", time.localtime(1798000000)) in rows[0], "history: when T6A was saved")
+    check([r[0] for r in csv.reader(io.StringIO(report(d, "--history", "--format=csv").stdout.decode()))][1:] ==
+          ["now", "now"], "history csv: both rows labelled")
+finally:
+    shutil.rmtree(d)
+
+# A folder where no test was ever taken: one friendly line, exit 0.
+d = tempfile.mkdtemp(prefix="trevanic-never-")
+try:
+    out = report(d)
+    lines = out.stdout.decode().splitlines()
+    check(out.returncode == 0 and lines[-1] == "No test has been taken in this folder yet." and len(lines) == 3,
+          "never taken: one note: %r" % lines)
+    check(json.loads(report(d, "--format=json").stdout)["note"].startswith("No test"), "never taken: json note")
+finally:
+    shutil.rmtree(d)
+
+# The class report: every format through its reader, a folder without
+# answers and a damaged one listed, names from NAME with hostile bytes.
+base = tempfile.mkdtemp(prefix="trevanic-class-")
+try:
+    def student(name, t6a, t6b, name_file=None):
+        d = os.path.join(base, name)
+        os.mkdir(d)
+        if t6a is not None:
+            with open(os.path.join(d, "T6A"), "w", newline="") as f:
+                f.write("".join(r + "\r\n" for r in t6a))
+        if t6b is not None:
+            with open(os.path.join(d, "T6B"), "w", newline="") as f:
+                f.write("".join(r + "\r\n" for r in t6b))
+        if name_file is not None:
+            with open(os.path.join(d, "NAME"), "wb") as f:
+                f.write(name_file)
+        return d
+    wrong_first = ["B"] + list(KEY_6A[1:])
+    folders = [student("right", list(KEY_6A), ["-"] * 65, b"Ana \x1b]0;owned\x07=1\n2nd line\n"),
+               student("first_wrong", wrong_first, ["-"] * 65, b"=HYPERLINK(1)\n"),
+               student("empty", None, None),
+               student("short", list(KEY_6A), ["-"] * 9)]
+    before = {f: sorted(os.listdir(f)) for f in folders}
+    outs = {}
+    for fmt in ("text", "csv", "json", "html"):
+        out = run([b"report", b"--class", b"--format=" + fmt.encode(), *map(os.fsencode, folders)])
+        check(out.returncode == 0, "class %s: exit 0: %r" % (fmt, out.stderr))
+        outs[fmt] = clean("class " + fmt, out.stdout, fmt)
+    check(all(sorted(os.listdir(f)) == before[f] for f in folders), "class: only reads")
+    text = outs["text"] or ""
+    check(all(len(l) <= 80 for l in text.splitlines()), "class text: within 80 columns")
+    check("Ana \u2190]0;owned\u2022=1" in text and "2nd line" not in text, "class text: the NAME's first line, visible")
+    check("damaged: T6B is damaged (it ends too soon)" in text, "class text: the damaged folder named")
+    table = outs["csv"] or [[]]
+    rows = [dict(zip(table[0], r)) for r in table[1:]]
+    check(len({len(r) for r in outs["csv"] or [[]]}) == 1, "class csv: every record has every field")
+    questions = [r for r in rows if r["record"] == "question"]
+    check(len(questions) == 145, "class csv: a record per question")
+    q1 = questions[0]
+    check((q1["takers"], q1["right"], q1["A"], q1["B"], q1["most_chosen_wrong"], q1["share_right"]) ==
+          ("2", "1", "1", "1", "B", "0.500"), "class csv: question 1 counted: %r" % q1)
+    check(all(r["takers"] == "0" and r["share_right"] == "" for r in questions[80:]), "class csv: nobody took 6B")
+    students = [r for r in rows if r["record"] == "student"]
+    check(students[0]["student"] == "Ana \u2190]0;owned\u2022=1" and students[2]["student"] == "'=HYPERLINK(1)",
+          "class csv: names as text: %r" % [s["student"] for s in students])
+    check([s["status"] for s in students[-2:]] == ["no answers", "damaged: T6B is damaged (it ends too soon)"],
+          "class csv: the empty and the damaged folder")
+    check(len([r for r in rows if r["record"] == "area"]) == 28, "class csv: a record per area")
+    doc = outs["json"] or {}
+    check([s["status"] for s in doc.get("students", [])] == ["answered", "answered", "no answers", "damaged"],
+          "class json: the students")
+    check(doc["questions"][0]["chose"] == {"A": 1, "B": 1, "C": 0, "D": 0, "E": 0} and
+          doc["questions"][0]["most_chosen_wrong"] == "B", "class json: question 1's letters")
+    check(doc["students"][1]["subjects"][0]["scaled"] is not None, "class json: scores")
+    for q, r in zip(doc["questions"], questions):
+        if str(q["right"]) != r["right"] or str(q["takers"]) != r["takers"]:
+            check(False, "class json and csv agree: %r %r" % (q, r))
+            break
+    page = run([b"report", b"--class", b"--format=html", *map(os.fsencode, folders)]).stdout
+    root = ET.fromstring(page)
+    ns, svg = "{http://www.w3.org/1999/xhtml}", "{http://www.w3.org/2000/svg}"
+    check(root.findall(".//%sscript" % ns) == [], "class html: no scripts")
+    check(len(root.findall(".//%ssvg" % svg)) == 6, "class html: three charts a subject")
+    bars = [r for r in root.iter(svg + "rect") if r.find(svg + "title") is not None]
+    check(len(bars) == 145, "class html: a bar per question")
+    check(len([b for b in bars if b.get("fill") == "#c0392b"]) == 1, "class html: the one missed question marked")
+    check(b"http://" not in page.replace(b"http://www.w3.org/", b""), "class html: nothing from the network")
+    check(b"@page" in page, "class html: page rules for printing")
+    out = subprocess.run([TREVANIC, "report", "--class"], capture_output=True)
+    check(out.returncode == 2, "class without folders refused")
+finally:
+    shutil.rmtree(base)
 
 for f in failures:
     print("FAIL:", f)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,8 +165,8 @@ TEST(Report, APairWithoutAnswersSaysSoInsteadOfAScore) {
   fill(dir, Records(80, "-"), keyed(test_two::k6B));
   const rp::Report r = rp::build(dir.path(), rp::read_answers(dir.path()));
   const std::string text = rp::as_text(r);
-  EXPECT_NE(text.find("Pair 6A: no answers yet."), std::string::npos);
-  EXPECT_EQ(text.find("Pair 6B: no answers yet."), std::string::npos);
+  EXPECT_NE(text.find("Sections 1 and 2: no answers yet."), std::string::npos);
+  EXPECT_EQ(text.find("Sections 4 and 5: no answers yet."), std::string::npos);
   EXPECT_NE(text.find("Section 1 has no answers yet."), std::string::npos);
   EXPECT_NE(text.find("Section 2 has no answers yet."), std::string::npos);
 
@@ -374,6 +375,94 @@ TEST(Report, HostileBytesReachNoFormatRaw) {
   EXPECT_EQ(answer(1), "\u2190]0;owned\u2022\u2190[2J");
   EXPECT_EQ(answer(5), "\u00E9\u2588  \u2302\u00A2[31m");
   EXPECT_EQ(outputs[3].out.find("\\u00"), std::string::npos);
+}
+
+// What a student, a parent or a teacher reads: the name and the date, the
+// question beside each missed one, the areas by priority, what the score
+// means, and no word of the program's own (pair codes, the folder's path).
+TEST(Report, ForPeopleTheNameTheDateTheQuestionAndTheAreasByPriority) {
+  testutil::TempDir dir;
+  fill(dir, mixed_6a(), Records(65, "-"));
+  rp::Report r = rp::build(dir.path(), rp::read_answers(dir.path()));
+  r.heading = "The answers now stored in " + dir.path().string();
+  r.student = "Ana Lima";
+  r.about = "Taken 2026-12-24 09:35 (the answers as last saved)";
+  const std::string text = rp::as_text(r), html = rp::as_html(r);
+  for (const std::string* out : {&text, &html}) {
+    EXPECT_NE(out->find("Student: Ana Lima"), std::string::npos);
+    EXPECT_NE(out->find("Taken 2026-12-24 09:35"), std::string::npos);
+    EXPECT_NE(out->find("A SAT score runs from 200"), std::string::npos);
+    EXPECT_NE(out->find("Sections 4 and 5: no answers yet."), std::string::npos);
+    EXPECT_EQ(out->find("6A"), std::string::npos);
+    EXPECT_EQ(out->find("6B"), std::string::npos);
+    EXPECT_EQ(out->find(dir.path().string()), std::string::npos);
+  }
+  // Each missed question has its lead and choices: the question file's
+  // lines 1-6 of its place, as words.
+  const std::string sat = testutil::read_file(dir / "SAT6A0");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = sat.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(sat.substr(at, end - at));
+  const auto words = [](const std::string& s) {
+    std::istringstream in(s);
+    std::string w, out;
+    while (in >> w) out += (out.empty() ? "" : " ") + w;
+    return out;
+  };
+  const rp::Question& q2 = r.subjects[0].items[1];  // question 2: B for D
+  ASSERT_EQ(q2.mark, testtwo::Mark::kWrong);
+  EXPECT_EQ(q2.lead, words(lines[12]));
+  ASSERT_EQ(q2.choices.size(), 5u);
+  for (std::size_t c = 0; c < 5; ++c) EXPECT_EQ(q2.choices[c], words(lines[13 + c])) << c;
+  EXPECT_NE(text.find("  " + q2.choices[3].substr(0, 20)), std::string::npos);
+  // The skill areas in the order of their priorities, in both.
+  for (const std::string* out : {&text, &html}) {
+    std::size_t last = 0;
+    for (const rp::Area& a : rp::by_priority(r.subjects[0])) {
+      const std::size_t at = out->find(std::string(a.name) + (out == &text ? " " : "</td>"), last);
+      ASSERT_NE(at, std::string::npos) << a.name;
+      last = at;
+    }
+  }
+  const nlohmann::json doc = nlohmann::json::parse(rp::as_json(r));
+  EXPECT_EQ(doc["student"], "Ana Lima");
+  EXPECT_EQ(doc["questions"][1]["lead"], q2.lead);
+  EXPECT_EQ(doc["questions"][1]["choices"].size(), 5u);
+}
+
+TEST(Report, TextBreaksAtBlanksOutsideBrackets) {
+  struct Wrapped {
+    std::string text;
+    std::size_t width;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Wrapped> cases = {
+      {"so x(x - 2) = 0", 8, {"so", "x(x - 2)", "= 0"}},
+      {"solve x(x - 2) = 0 now", 14, {"solve x(x - 2)", "= 0 now"}},
+      {"the sum [a + b] and {c + d}", 12, {"the sum", "[a + b] and", "{c + d}"}},
+      {"(A) one two three", 9, {"(A) one", "two three"}},
+      {"a (b c d e f g h) i", 5, {"a (b", "c d e", "f g", "h) i"}},  // longer than a line: any blank
+      {"an (open bracket never closed", 12, {"an (open", "bracket", "never closed"}},
+      {"plain words wrap as before", 11, {"plain words", "wrap as", "before"}},
+      {"", 10, {}},
+  };
+  for (const Wrapped& c : cases) EXPECT_EQ(rp::wrap(c.text, c.width), c.lines) << c.text;
+}
+
+TEST(Report, AFolderWhereNoTestWasTakenGetsOneFriendlyLine) {
+  testutil::TempDir dir;
+  EXPECT_TRUE(rp::never_taken(dir.path()));
+  rp::Report r = rp::build(dir.path(), {{"6A", {}}, {"6B", {}}});
+  r.never_taken = true;
+  r.student = "Ben";
+  EXPECT_EQ(rp::as_text(r), "Test Two score report\nStudent: Ben\nNo test has been taken in this folder yet.\n");
+  EXPECT_NE(rp::as_html(r).find("<p>No test has been taken in this folder yet.</p>"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(rp::as_json(r))["note"], "No test has been taken in this folder yet.");
+  testutil::write_file(dir / "T6B", testutil::lines(65, "-"));
+  EXPECT_FALSE(rp::never_taken(dir.path()));
+  EXPECT_EQ(rp::last_saved(dir.path()), "");  // nothing answered
+  testutil::write_file(dir / "T6A", testutil::lines(80, "B"));
+  EXPECT_EQ(rp::last_saved(dir.path()).size(), 16u);
 }
 
 }  // namespace
