@@ -270,7 +270,7 @@ std::optional<Event> Module::directions_again() {
   }
   const rt::Screen question = sys_.screen();
   const double opened = now();
-  std::size_t p = 0;
+  std::size_t p = first_page_again(pages);
   while (p < pages.size()) {
     draw_directions_page(pages[p]);
     // Row 25 names the key that turns back, where there is a page to turn
@@ -307,6 +307,16 @@ std::optional<Event> Module::directions_again() {
     catch_up_arrows();
   }
   return std::nullopt;
+}
+
+std::size_t Module::first_page_again(const DirectionsPages& pages) const {
+  const test_two::PageTie* tie = nullptr;
+  for (const test_two::PageTie& t : pair_.page_ties)
+    if (q_ >= t.first && q_ <= t.last) tie = &t;
+  if (!tie || tie->page < 1 || static_cast<std::size_t>(tie->page) > pages.size()) return 0;
+  for (const std::string& line : pages[static_cast<std::size_t>(tie->page - 1)])
+    if (line.starts_with(tie->heading)) return static_cast<std::size_t>(tie->page - 1);
+  return 0;
 }
 
 Event Module::page_key() {

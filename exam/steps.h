@@ -162,10 +162,14 @@ class Module {
   // The pages of the block of q_ for showing again: read once per run,
   // none when the block has no directions file.
   const DirectionsPages& directions_of_block();
-  // The directions key at a question: its block's pages, then the question
+  // The directions key at a question: its block's pages, from the page tied
+  // to the question (its passage, the facts it may use), then the question
   // as it was. An event only when the run does not go back to the wait:
   // the quit was confirmed or the time ran out.
   std::optional<Event> directions_again();
+  // The page (from 0) the directions key opens for q_ in pages: its tie's,
+  // when that page holds the tie's heading; else the first.
+  std::size_t first_page_again(const DirectionsPages& pages) const;
   // A key of a re-shown directions page; Testing Mode keeps its clock.
   Event page_key();
 
