@@ -65,6 +65,10 @@ class AnswerSheet {
   void forget_tries();
   void forget_first_attempts();
 
+  // The extended-time factor the loaded answers were given with (the clock
+  // file's): the history keeps it with them.
+  void set_time_factor_of_answers(double factor) { answers_time_factor_ = factor; }
+
  private:
   void mark_tried(int q, int code) {
     if ((code >= 1 && code <= 5) || code == 16) tried_[q][code] = true;
@@ -85,6 +89,7 @@ class AnswerSheet {
   // was nothing to keep), later changes of the run are the new attempt.
   std::optional<std::vector<std::string>> history_due_;
   bool history_kept_ = false;
+  double answers_time_factor_ = 1.0;
 };
 
 }  // namespace exam

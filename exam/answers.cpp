@@ -29,7 +29,7 @@ void AnswerSheet::save() {
   if (!may_save()) return;
   // The attempt stays due until the history has it: a failed append is
   // tried again at the next save.
-  if (history_due_ && testtwo::history::keep(sys_.folder(), pair_.code, *history_due_)) {
+  if (history_due_ && testtwo::history::keep(sys_.folder(), pair_.code, *history_due_, answers_time_factor_)) {
     history_kept_ = true;
     history_due_.reset();
   }
@@ -54,7 +54,7 @@ void AnswerSheet::check_saving() {
 
 void AnswerSheet::erase(const std::function<void()>& click) {
   history_due_.reset();  // what it would keep is kept here
-  testtwo::history::keep(sys_.folder(), pair_.code, stored_);
+  testtwo::history::keep(sys_.folder(), pair_.code, stored_, answers_time_factor_);
   history_kept_ = false;
   for (int q = 1; q <= pair_.question_count; ++q) {
     click();

@@ -23,6 +23,7 @@ enum class Command {
   kLeaveSection,  // up arrow
   kQuitDialog,    // Esc
   kDirections,    // F1 or R: the block's directions pages again
+  kTimer,         // T: hides or shows the minutes and the time bar's arrows (Testing Mode)
 };
 
 // What a key wait saw. A wait that knows Esc runs the quit dialog itself;

@@ -11,7 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/handover.h"
+#include "testtwo/clock_file.h"
 #include "testtwo/history.h"
+#include "testtwo/pairs.h"
 #include "testtwo/report.h"
 
 namespace launcher {
@@ -77,6 +80,19 @@ struct Row {
   testtwo::history::Attempt a;
 };
 
+// The extended-time factor the stored answers of a pair were given with, as
+// its clock file keeps it (1 without one).
+double stored_time_factor(const fs::path& folder, std::string_view code) {
+  const testtwo::PairData& pair = testtwo::pair_of(code);
+  const auto state = testtwo::clock_file::read(folder, code, {pair.first_section, pair.second_section});
+  return state ? state->time_factor : 1.0;
+}
+
+// "x1.5" for extended time, "" for the usual.
+std::string time_mark(double factor) {
+  return factor == 1.0 ? std::string() : " x" + rt::handover::time_factor_text(factor);
+}
+
 std::vector<Row> history_rows(const fs::path& folder) {
   std::vector<Row> rows;
   const std::vector<testtwo::history::Attempt> all = testtwo::history::read(folder);
@@ -87,7 +103,8 @@ std::vector<Row> history_rows(const fs::path& folder) {
     for (const testtwo::history::Attempt& a : all)
       if (a.pair == p.code) latest = &a;
     if (latest && latest->answers == p.records) continue;
-    if (auto now = testtwo::history::current(folder, p.code, p.records, std::time(nullptr)))
+    if (auto now = testtwo::history::current(folder, p.code, p.records, std::time(nullptr),
+                                             stored_time_factor(folder, p.code)))
       rows.push_back({"now", std::move(*now)});
   }
   return rows;
@@ -133,14 +150,14 @@ std::string score_chart(const std::vector<Row>& rows) {
 std::string history_as(const std::vector<Row>& rows, const std::string& format) {
   std::string o;
   if (format == "csv") {
-    o = "attempt,time,pair,section,right,wrong,omitted,section2,right2,wrong2,omitted2,verbal,math\r\n";
+    o = "attempt,time,pair,section,right,wrong,omitted,section2,right2,wrong2,omitted2,verbal,math,time_factor\r\n";
     for (const Row& r : rows)
       o += r.label + "," + rp::csv_field(r.a.time) + "," + r.a.pair + "," + std::to_string(r.a.sections[0].section) +
            "," + std::to_string(r.a.sections[0].right) + "," + std::to_string(r.a.sections[0].wrong) + "," +
            std::to_string(r.a.sections[0].omitted) + "," + std::to_string(r.a.sections[1].section) + "," +
            std::to_string(r.a.sections[1].right) + "," + std::to_string(r.a.sections[1].wrong) + "," +
            std::to_string(r.a.sections[1].omitted) + "," + std::to_string(r.a.scaled[0]) + "," +
-           std::to_string(r.a.scaled[1]) + "\r\n";
+           std::to_string(r.a.scaled[1]) + "," + rt::handover::time_factor_text(r.a.time_factor) + "\r\n";
     return o;
   }
   if (format == "json") {
@@ -163,14 +180,17 @@ std::string history_as(const std::vector<Row>& rows, const std::string& format) 
     return line + "\n";
   };
   std::string table = columns({"Attempt", "Date and time", "Pair", "Sec. R/W/O", "Sec. R/W/O", "Verbal", "Math"});
+  bool extended = false;
+  for (const Row& r : rows) extended = extended || r.a.time_factor != 1.0;
   for (const Row& r : rows)
-    table +=
-        columns({r.label, r.a.time, r.a.pair, std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]),
-                 std::to_string(r.a.sections[1].section) + ": " + counts(r.a.sections[1]),
-                 std::to_string(r.a.scaled[0]), std::to_string(r.a.scaled[1])});
+    table += columns({r.label + time_mark(r.a.time_factor), r.a.time, r.a.pair,
+                      std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]),
+                      std::to_string(r.a.sections[1].section) + ": " + counts(r.a.sections[1]),
+                      std::to_string(r.a.scaled[0]), std::to_string(r.a.scaled[1])});
   if (rows.empty()) table += "No attempts yet.\n";
   if (format != "html")
-    return "Test Two: the history of attempts\n(R/W/O: right, wrong and omitted; Verbal and Math: SAT scores)\n\n" +
+    return "Test Two: the history of attempts\n(R/W/O: right, wrong and omitted; Verbal and Math: SAT scores)\n" +
+           std::string(extended ? "(x1.5, x2: taken with extended time, 1.5 or 2 times the usual)\n" : "") + "\n" +
            table;
   o = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n<meta "
       "charset=\"utf-8\"/>\n<title>Test Two: the history of attempts</title>\n<style>\nbody{font-family:sans-serif;"
@@ -178,12 +198,13 @@ std::string history_as(const std::vector<Row>& rows, const std::string& format) 
       "8px}\n</style>\n</head>\n<body>\n<h1>Test Two: the history of attempts</h1>\n";
   if (!rows.empty()) o += score_chart(rows);
   o += "<table><tr><th>Attempt</th><th>Date and time</th><th>Pair</th><th>Section: right/wrong/omitted</th>"
-       "<th>Section: right/wrong/omitted</th><th>Verbal</th><th>Math</th></tr>\n";
+       "<th>Section: right/wrong/omitted</th><th>Verbal</th><th>Math</th><th>Time</th></tr>\n";
   for (const Row& r : rows)
     o += "<tr><td>" + r.label + "</td><td>" + rp::html_escape(r.a.time) + "</td><td>" + r.a.pair + "</td><td>" +
          std::to_string(r.a.sections[0].section) + ": " + counts(r.a.sections[0]) + "</td><td>" +
          std::to_string(r.a.sections[1].section) + ": " + counts(r.a.sections[1]) + "</td><td>" +
-         std::to_string(r.a.scaled[0]) + "</td><td>" + std::to_string(r.a.scaled[1]) + "</td></tr>\n";
+         std::to_string(r.a.scaled[0]) + "</td><td>" + std::to_string(r.a.scaled[1]) + "</td><td>x" +
+         rt::handover::time_factor_text(r.a.time_factor) + "</td></tr>\n";
   return o + "</table>\n" + (rows.empty() ? "<p>No attempts yet.</p>\n" : "") + "</body>\n</html>\n";
 }
 
@@ -287,10 +308,16 @@ int report_command(int argc, char** argv, fs::path folder,
       if (pairs[0].code != "6A") std::swap(pairs[0], pairs[1]);
       rp::Report r = rp::build(folder, pairs);
       r.heading = "Attempt " + std::to_string(attempt) + " of pair " + a.pair + ", kept " + a.time;
+      if (a.time_factor != 1.0)
+        r.heading += ", taken with extended time (x" + rt::handover::time_factor_text(a.time_factor) + ")";
       text = format_of(r, format);
     } else {
       rp::Report r = rp::build(folder, rp::read_answers(folder));
       r.heading = "The answers now stored in " + folder.string();
+      for (const test_two::Pair& p : test_two::kPairs)
+        if (const double f = stored_time_factor(folder, p.code); f != 1.0)
+          r.heading += "\nPair " + std::string(p.code) + " was taken with extended time (x" +
+                       rt::handover::time_factor_text(f) + ")";
       text = format_of(r, format);
     }
     if (!write_out(text, output, error)) return fail(error);

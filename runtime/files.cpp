@@ -48,10 +48,12 @@ std::filesystem::path save_target(const std::filesystem::path& named, std::strin
 }
 
 // The permission bits the saved file gets: the old file's, or for a new
-// file the usual ones under the user's umask.
-mode_t save_mode(const std::filesystem::path& target) {
+// file (or one that replaces a link) the usual ones under the user's umask.
+mode_t save_mode(const std::filesystem::path& target, Links links) {
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 0777;
+  if (links == Links::kFollow ? ::stat(target.c_str(), &st) == 0
+                              : ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    return st.st_mode & 0777;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
@@ -104,7 +106,7 @@ void FileTable::remove_stale_temps(const std::string& name) {
   });
 }
 
-void FileTable::open(int number, std::string_view name, FileMode mode) {
+void FileTable::open(int number, std::string_view name, FileMode mode, Links links) {
   if (!bare_name(name)) fail(kBadFileName, name);
   if (open_.count(number)) close(number);
   // Once per file and run: the text files are read every fifth question.
@@ -115,7 +117,7 @@ void FileTable::open(int number, std::string_view name, FileMode mode) {
   std::filesystem::path path = folder_ / f.name;
   if (mode == FileMode::kInput) {
     // Never waits on a named pipe or a device: only a regular file is read.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::kNoFollow ? O_NOFOLLOW : 0));
     if (fd < 0) fail_errno(name, errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -133,10 +135,10 @@ void FileTable::open(int number, std::string_view name, FileMode mode) {
   } else {
     // The temporary file lies beside the file it replaces, so that the
     // rename is atomic: in the folder of a link's target.
-    f.target = save_target(path, name);
+    f.target = links == Links::kFollow ? save_target(path, name) : path;
     int fd = make_temp_beside(f.target, f.temp);
     if (fd < 0) fail_errno(name, errno);
-    ::fchmod(fd, save_mode(f.target));
+    ::fchmod(fd, save_mode(f.target, links));
     f.fd = fd;
   }
   open_.emplace(number, std::move(f));

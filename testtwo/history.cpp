@@ -10,6 +10,7 @@
 
 #include "facts/test_two.h"
 #include "runtime/files.h"
+#include "runtime/handover.h"
 #include "runtime/write_all.h"
 #include "testtwo/pairs.h"
 #include "testtwo/scoring.h"
@@ -87,7 +88,9 @@ std::string line_of(const Attempt& a) {
   const json j = {
       {"time", a.time},        {"pair", a.pair},      {"answers", a.answers},       {"sections", sections},
       {"verbal", a.scaled[0]}, {"math", a.scaled[1]}, {"other_pair", a.other_pair}, {"other_answers", a.other_answers}};
-  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+  json line = j;
+  if (a.time_factor != 1.0) line["time_factor"] = a.time_factor;
+  return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::optional<Attempt> parse(std::string_view line) {
@@ -107,6 +110,12 @@ std::optional<Attempt> parse(std::string_view line) {
     a.scaled = {j.at("verbal").get<int>(), j.at("math").get<int>()};
     a.other_pair = j.at("other_pair").get<std::string>();
     a.other_answers = j.at("other_answers").get<std::vector<std::string>>();
+    if (j.contains("time_factor")) {
+      a.time_factor = j.at("time_factor").get<double>();
+      // Only the factors there are: anything else is a line edited by hand.
+      if (rt::handover::time_factor_of(rt::handover::time_factor_text(a.time_factor)) != a.time_factor)
+        return std::nullopt;
+    }
     const test_two::Pair* p = pair_of(a.pair);
     if (!p || a.answers.size() != static_cast<std::size_t>(p->question_count())) return std::nullopt;
     return a;
@@ -135,7 +144,7 @@ bool append(const fs::path& folder, const Attempt& a) {
 }
 
 std::optional<Attempt> current(const fs::path& folder, std::string_view pair_code, std::vector<std::string> answers,
-                               std::time_t when) {
+                               std::time_t when, double time_factor) {
   const test_two::Pair* p = pair_of(pair_code);
   if (!p || answers.size() != static_cast<std::size_t>(p->question_count())) return std::nullopt;
   const test_two::Pair& other = p == &test_two::k6A ? test_two::k6B : test_two::k6A;
@@ -147,6 +156,7 @@ std::optional<Attempt> current(const fs::path& folder, std::string_view pair_cod
   a.time = stamp;
   a.pair = std::string(p->code);
   a.answers = std::move(answers);
+  a.time_factor = time_factor;
   a.other_pair = std::string(other.code);
   // The other pair may have no usable file yet: its questions count as not
   // answered, as the test module would write them.
@@ -156,11 +166,11 @@ std::optional<Attempt> current(const fs::path& folder, std::string_view pair_cod
   return a;
 }
 
-bool keep(const fs::path& folder, std::string_view pair_code, std::span<const std::string> loaded) {
+bool keep(const fs::path& folder, std::string_view pair_code, std::span<const std::string> loaded, double time_factor) {
   std::vector<std::string> answers;
   for (std::size_t q = 1; q < loaded.size(); ++q) answers.push_back(loaded[q].empty() ? "-" : loaded[q]);
   if (std::all_of(answers.begin(), answers.end(), [](const std::string& r) { return r == "-"; })) return true;
-  const std::optional<Attempt> now = current(folder, pair_code, std::move(answers), std::time(nullptr));
+  const std::optional<Attempt> now = current(folder, pair_code, std::move(answers), std::time(nullptr), time_factor);
   if (!now) return true;
   const std::vector<Attempt> all = read(folder);
   for (auto it = all.rbegin(); it != all.rend(); ++it) {

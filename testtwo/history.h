@@ -35,6 +35,9 @@ struct Attempt {
   // reported whole.
   std::string other_pair;
   std::vector<std::string> other_answers;
+  // The extended-time factor the answers were given with (trevanic --time);
+  // in the file only when it is not 1.
+  double time_factor = 1.0;
 };
 
 // One line of the file (no line end), and back; nullopt for a line that is
@@ -53,7 +56,7 @@ bool append(const std::filesystem::path& folder, const Attempt& a);
 // The attempt of the pair's answers (its records in pair-wide order), scored
 // with the other pair's answer file in folder as it is now.
 std::optional<Attempt> current(const std::filesystem::path& folder, std::string_view pair_code,
-                               std::vector<std::string> answers, std::time_t when);
+                               std::vector<std::string> answers, std::time_t when, double time_factor = 1.0);
 
 // What the module calls before it changes the pair's answers, with those it
 // loaded from the answer file (pair-wide numbers 1..N at index 1..N; an
@@ -63,6 +66,7 @@ std::optional<Attempt> current(const std::filesystem::path& folder, std::string_
 // be written is left as it is.
 // True when the history holds the answers now (or there was nothing to
 // keep), false when the append failed and should be tried again.
-bool keep(const std::filesystem::path& folder, std::string_view pair_code, std::span<const std::string> loaded);
+bool keep(const std::filesystem::path& folder, std::string_view pair_code, std::span<const std::string> loaded,
+          double time_factor = 1.0);
 
 }  // namespace testtwo::history
