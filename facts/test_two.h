@@ -359,12 +359,14 @@ constexpr bool consistent(const Pair& p) {
     if (p.key_letter(q) == 'E') return false;
   // Each page tie lies within one block, on a page a directions file may
   // have, with a heading to find; no question has two.
-  for (const PageTie& t : p.page_ties) {
-    const Block* b = p.block_of(t.first);
-    if (!b || t.last < t.first || t.last > b->last || t.page < 1 || t.page > p.directions_pages || t.heading.empty())
+  for (std::size_t i = 0; i < p.page_ties.size(); ++i) {
+    const PageTie& t = p.page_ties[i];
+    bool in_one_block = false;
+    for (const Block& b : p.blocks) in_one_block = in_one_block || (t.first >= b.first && t.last <= b.last);
+    if (!in_one_block || t.last < t.first || t.page < 1 || t.page > p.directions_pages || t.heading.empty())
       return false;
-    for (const PageTie& u : p.page_ties)
-      if (&u != &t && u.first <= t.last && t.first <= u.last) return false;
+    for (std::size_t j = 0; j < p.page_ties.size(); ++j)
+      if (j != i && p.page_ties[j].first <= t.last && t.first <= p.page_ties[j].last) return false;
   }
   return true;
 }
