@@ -85,6 +85,10 @@ class AnswerSheet {
   }
   void forget_first_attempts();
 
+  // The extended-time factor the loaded answers were given with (the clock
+  // file's): the history keeps it with them.
+  void set_time_factor_of_answers(double factor) { answers_time_factor_ = factor; }
+
  private:
   void mark_tried(int q, int code) {
     if ((code >= 1 && code <= 5) || code == 16) tried_[q][code] = true;
@@ -108,6 +112,7 @@ class AnswerSheet {
   std::optional<std::vector<std::string>> history_due_;
   bool history_kept_ = false;
   testtwo::history::Kept last_kept_;  // the last keep's outcome
+  double answers_time_factor_ = 1.0;
 };
 
 }  // namespace exam

@@ -31,7 +31,7 @@ void AnswerSheet::save() {
   // The attempt stays due until the history has it: a failed append is
   // tried again at the next save.
   if (history_due_) {
-    last_kept_ = testtwo::history::keep(sys_.folder(), pair_.code, *history_due_);
+    last_kept_ = testtwo::history::keep(sys_.folder(), pair_.code, *history_due_, answers_time_factor_);
     if (last_kept_.ok()) {
       history_kept_ = true;
       history_due_.reset();
@@ -57,7 +57,7 @@ void AnswerSheet::check_saving() {
 }
 
 testtwo::history::Kept AnswerSheet::keep_for_erase() {
-  last_kept_ = testtwo::history::keep(sys_.folder(), pair_.code, stored_);
+  last_kept_ = testtwo::history::keep(sys_.folder(), pair_.code, stored_, answers_time_factor_);
   // What the next save would keep is kept here.
   if (last_kept_.ok()) history_due_.reset();
   return last_kept_;

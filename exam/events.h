@@ -26,6 +26,7 @@ enum class Command {
   kMark,          // M: marks the question for review, or unmarks it
   kStrike,        // X, then a letter: strikes that choice out, or restores it
   kOverview,      // O: the section's questions and their states
+  kTimer,         // T: hides or shows the minutes and the time bar's arrows (Testing Mode)
 };
 
 // What a key wait saw. A wait that knows Esc runs the quit dialog itself;

@@ -51,13 +51,22 @@ Event Module::wait(const WaitFor& what) {
   w.caps_lock = what.clock;
   if (what.save_first) w.save_first = [this] { keep_answers(); };
   if (what.quit_dialog) w.quit_dialog = [this] { return quit_dialog(); };
-  w.refuse = [this] { refusal_tone(); };
-  w.taken = what.taken;
+  // The next key ends a notice on row 25, whatever the key does.
+  w.refuse = [this] {
+    end_notice();
+    refusal_tone();
+  };
+  w.taken = [this, &what](const std::optional<Command>& command) {
+    end_notice();
+    if (what.taken) what.taken(command);
+  };
   if (what.clock) {
     w.clock = [this] {
       const double elapsed = clock_.elapsed();
       clock_row(elapsed);
-      return !out_of_time(elapsed);
+      if (out_of_time(elapsed)) return false;
+      section_tick(elapsed);
+      return true;
     };
   }
   const rt::Waited<Command> seen = rt::wait(sys_, w);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "exam/steps.h"
+#include "runtime/handover.h"
 #include "testtwo/history.h"
 
 namespace exam {
@@ -42,6 +43,13 @@ Module::Step Module::module_menu() {
   history_row_shown_ = false;
   sheet_.forget_first_attempts();
   sheet_.load();
+  read_clock_file();
+  // Extended time is named while it is not the usual.
+  if (time_factor_ != 1.0) {
+    const std::string text = "Extended time: " + std::to_string(static_cast<int>(kTimeLimitMinutes * time_factor_)) +
+                             " minutes a section (x" + rt::handover::time_factor_text(time_factor_) + ")";
+    print_at(sys_, 25, rt::kCols - static_cast<int>(text.size()), text);
+  }
   // Before any answer: a folder that cannot take a save's temporary file
   // is told now, not after half an hour of answers.
   check_saving();
@@ -86,6 +94,9 @@ Module::Step Module::module_menu() {
     sys_.print("Answers have been removed." + kBlank10);
     normal_colour(sys_);
     sheet_.erase([this] { sys_.tone(50, 0.1); });
+    // A fresh start: no time left is kept, and the answers have no factor.
+    clock_state_ = {};
+    save_clock_file();
   }
 
   print_at(sys_, 5, 25, "[A]   Take test", true);
@@ -144,6 +155,10 @@ Module::Step Module::mode_screen() {
       mode_ = Mode::kLearning;
       one_moment();
       sheet_.forget_tries();
+      // Learning Mode is untimed: a timed section left unfinished starts
+      // afresh next time.
+      clock_state_.seconds_left.clear();
+      save_clock_file();
       break;
     case ModeChoice::kBack:
       return Step::kMenu;

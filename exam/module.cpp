@@ -17,11 +17,15 @@ void Module::start_up() {
   section_first_ = 1;
   section_last_ = pair_.first_section_last;
 
+  // Extended time gives the section and each question's recommended time
+  // the same factor.
+  time_factor_ = sys_.time_factor();
+  clock_.set_time_factor(time_factor_);
   const int n = pair_.question_count;
   seconds_.assign(n + 1, 0);
   directions_.assign(n + 1, 0);
   for (const Block& b : pair_.blocks) {
-    for (int q = b.first; q <= b.last; ++q) seconds_[q] = b.seconds;
+    for (int q = b.first; q <= b.last; ++q) seconds_[q] = b.seconds * time_factor_;
     directions_[b.first] = b.directions;
   }
 }
@@ -48,7 +52,11 @@ void Module::run() {
   start_up();
   sys_.set_error_trap([this](rt::System&, const rt::Error& error) { return error_screen(error); });
   sys_.on_terminate([this] {
-    if (may_save()) sheet_.save();
+    if (!may_save()) return;
+    sheet_.save();
+    // A timed section ended so goes on with its time left at the next start.
+    note_time_left();
+    save_clock_file();
   });
 
   Step step = Step::kMenu;
@@ -102,12 +110,17 @@ void Module::leave(Step how) {
   // A quit leaves the confirmed dialog on screen while the answers are
   // written; the end of the pair clears it first.
   if (how == Step::kExit) sys_.cls();
-  sheet_.save();
+  keep_answers_and_clock(/*always=*/true);
   one_moment();
   sys_.start_program("HUB6");
 }
 
 Module::Step Module::time_up() {
+  // The section is over: no time of it is kept for a later start.
+  end_notice_unseen();
+  clock_state_.seconds_left.erase(section_);
+  clock_.stop();
+  save_clock_file();
   sys_.cls();
   sys_.locate(12, 30);
   sys_.color(rt::kLightCyan + rt::kBlink, rt::kBlack);
@@ -127,7 +140,8 @@ rt::TrapAction Module::error_screen(const rt::Error& error) {
   sys_.cls();
   // A full disk or a folder made read-only can be put right while the
   // screen waits: at a save they get the retry of "Disk Not Ready".
-  const bool fixable = sheet_.saving() && (error.number == rt::kDiskFull || error.number == rt::kPermissionDenied);
+  const bool fixable =
+      (sheet_.saving() || clock_saving_) && (error.number == rt::kDiskFull || error.number == rt::kPermissionDenied);
   if (error.number == rt::kDiskNotReady || fixable) {
     if (error.number == rt::kDiskNotReady) {
       print_at(sys_, 12, 26, "Disk Not Ready", true);
@@ -155,13 +169,21 @@ rt::TrapAction Module::error_screen(const rt::Error& error) {
   // operation was the Load or the Save itself, whose file then keeps its
   // previous content.
   in_error_screen_ = outer_error_screen;
-  if (may_save()) sheet_.save();
+  // A failed save of the clock file is dropped, not tried again.
+  if (clock_saving_) sys_.discard(1);
+  if (may_save()) {
+    sheet_.save();
+    // A failure that ends the run leaves a timed section as a quit does.
+    note_time_left();
+    save_clock_file();
+  }
   sys_.cls();
   return rt::TrapAction::kEnd;
 }
 
 // Drawn first, then saved: the student sees what the key did at once, and
-// a kill at any moment loses at most the key being handled.
+// a kill at any moment loses at most the key being handled. The clock file
+// follows the answer file, with the section's time left.
 void Module::keep_answers() {
   if (!sheet_.unsaved() || in_error_screen_ || !may_save()) return;
   sys_.present();
@@ -169,8 +191,17 @@ void Module::keep_answers() {
   // was on comes back: the key wait that follows draws only part of it.
   const int screens = error_screens_;
   const rt::Screen shown = sys_.screen();
-  sheet_.save();
+  keep_answers_and_clock(/*always=*/false);
   if (error_screens_ != screens) restore_screen(shown);
+}
+
+void Module::keep_answers_and_clock(bool always) {
+  // The answers' extended-time factor is the run's once it changes them in
+  // Testing Mode; Learning Mode is untimed.
+  if (sheet_.unsaved() && may_save()) clock_state_.time_factor = mode_ == Mode::kTesting ? time_factor_ : 1.0;
+  if (always || sheet_.unsaved()) sheet_.save();
+  note_time_left();
+  save_clock_file();
 }
 
 void Module::check_saving() {
@@ -202,6 +233,22 @@ void Module::error_words(const rt::Error& error, bool retried) {
         sys_, 18, 12,
         sheet_.saving() ? "The answers cannot be saved in " + sheet_.file() + "." : error.file + " cannot be read.");
     print_at(sys_, 19, 12, "Start trevanic again to set the folder up anew.");
+    return;
+  }
+  const std::string clock_file = testtwo::clock_file::name_of(pair_.code);
+  if (error.file == clock_file && retried) {
+    // The clock file's save: what it keeps is the time left.
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(sys_.folder() / clock_file, ec).lexically_normal();
+    normal_colour(sys_);
+    print_at(sys_, 15, 12,
+             std::string(error.number == rt::kDiskFull ? "The disk is full" : "Permission denied") +
+                 ": the time left cannot be saved in " + clock_file + ".");
+    print_at(sys_, 16, 12, "File: " + fitted(path.string(), 62));
+    print_at(sys_, 18, 12,
+             error.number == rt::kDiskFull ? "Make room on the disk, then press a key to try again."
+                                           : "Make the folder writable, then press a key to try again.");
+    print_at(sys_, 19, 12, "Esc leaves; the answers already in the file are kept.");
     return;
   }
   if (error.file != sheet_.file()) return;

@@ -17,6 +17,7 @@
 // question for review, X and a letter strike a choice out, O shows the
 // section's overview, where a typed number leaves for the move on as at
 // the after-answer wait.
+// T hides or shows the timer in Testing Mode, inside the wait too.
 //
 // Each step returns the next one to run(). A key wait returns what it saw;
 // a confirmed quit or the time running out goes back to run() as the step
@@ -57,6 +58,7 @@ constexpr rt::KeyBinding<Command> kAnswerKeys[] = {
     {"M", Command::kMark, kMarkLegend},
     {"X", Command::kStrike, kStrikeLegend},
     {"O", Command::kOverview, kOverviewLegend},
+    {"T", Command::kTimer},
     {"A", Command::kLetter},
     {"B", Command::kLetter},
     {"C", Command::kLetter},
@@ -84,6 +86,7 @@ constexpr rt::KeyBinding<Command> kAfterAnswerKeys[] = {
     {kRightArrow, Command::kNextPassed},
     {kUpArrow, Command::kLeaveSection},
     {"R", Command::kDirections},
+    {"T", Command::kTimer},
     {"0", Command::kDigit},
     {"1", Command::kDigit},
     {"2", Command::kDigit},
@@ -99,7 +102,8 @@ constexpr rt::KeyBinding<Command> kAfterAnswerKeys[] = {
 // The keys the question screen's wait deals with itself: they leave the
 // legend on row 25.
 bool kept_in_wait(Command c) {
-  return c == Command::kDirections || c == Command::kMark || c == Command::kStrike || c == Command::kOverview;
+  return c == Command::kDirections || c == Command::kMark || c == Command::kStrike || c == Command::kOverview ||
+         c == Command::kTimer;
 }
 
 // The page of all the keys of the question screen, the last of the
@@ -114,6 +118,7 @@ constexpr KeyHelp kKeysPage[] = {
     {"M", "Mark the question for review, or unmark it"},
     {"X, then A-E", "Strike out that choice, or restore it"},
     {"O", "The section's overview: a number there goes to it"},
+    {"T", "Testing Mode: hide or show the minutes and time bar"},
     {"F1 or R", "The directions again; F1 on their pages: this page"},
     {"Esc", "Quit to main menu"},
     {"", "After answering:"},
@@ -190,13 +195,22 @@ Module::Step Module::section_pass() {
 Module::Step Module::setup() {
   // Testing Mode takes the clock once per section; Learning Mode times each
   // question by itself.
-  clock_.take(/*unless_running=*/mode_ == Mode::kTesting);
+  if (mode_ == Mode::kTesting && !clock_.running()) {
+    start_section_clock();
+  } else {
+    clock_.take(/*unless_running=*/mode_ == Mode::kTesting);
+  }
   return Step::kSetupScreen;
 }
 
 Module::Step Module::setup_screen() {
   const double setup_start = now();
-  if (!show_directions(q_)) return Step::kQuit;
+  if (!show_directions(q_)) {
+    // Quit on a directions page: the reading does not count against the
+    // time left that is kept.
+    clock_.leave_out_since(setup_start);
+    return Step::kQuit;
+  }
   answered_in_visit_ = false;
   if (attempts_ == 0 && (position() == 1 || !texts_loaded_)) load_question_texts(q_);
   section_header(55);
@@ -233,6 +247,7 @@ void Module::draw_time_bar() {
     sys_.print("\xCD", true);
   }
   clock_.bar_drawn();
+  arrow_col_ = 41;
 }
 
 Module::Step Module::answer_wait() {
@@ -297,26 +312,42 @@ Event Module::clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys) {
       case Command::kOverview:
         if (std::optional<Event> out = overview()) return *out;
         continue;
+      case Command::kTimer:
+        // Learning Mode has no timer to hide: the key means nothing there.
+        if (mode_ == Mode::kTesting) {
+          toggle_timer();
+        } else {
+          refusal_tone();
+        }
+        continue;
       default:
         return event;
     }
   }
 }
 
+int Module::arrow_column(double elapsed) const {
+  const double since_bar = elapsed - clock_.bar_start();
+  return rt::to_integer(static_cast<float>(40.0 - since_bar / seconds_[q_] * 24.0));
+}
+
 // Row 2 of the question screen: the time bar's arrow, the clock, and in
 // Testing Mode the minutes left. The arrow stops once the question is
 // answered, unless an answer was changed in this pass; the minutes never
-// stop, so that they always agree with the clock.
+// stop, so that they always agree with the clock. T hides the arrows and
+// the minutes, which go on all the same.
 void Module::clock_row(double elapsed) {
-  const double since_bar = elapsed - clock_.bar_start();
-  const int seconds = seconds_[q_];
+  const double seconds = seconds_[q_];
   if ((!answered_in_visit_ || changed_in_pass_) && elapsed <= seconds + clock_.bar_start()) {
-    const int col = rt::to_integer(static_cast<float>(40.0 - since_bar / seconds * 24.0));
+    const int col = arrow_column(elapsed);
     if (col >= 16 && col <= 40) {
-      sys_.locate(2, col);
-      highlight_colour(sys_);
-      sys_.print("\xAE", true);
-      normal_colour(sys_);
+      arrow_col_ = std::min(arrow_col_, col);
+      if (!timer_hidden()) {
+        sys_.locate(2, col);
+        highlight_colour(sys_);
+        sys_.print("\xAE", true);
+        normal_colour(sys_);
+      }
     }
   }
   // The time of day is read again only when its second may have changed,
@@ -334,9 +365,15 @@ void Module::clock_row(double elapsed) {
   minutes_left(elapsed);
 }
 
+float Module::minutes_at(double elapsed) const {
+  // 30.99 for the usual 30 minutes; extended time adds its minutes.
+  const double from = kMinutesLeftFrom + (clock_.limit() / 60.0 - kTimeLimitMinutes);
+  return rt::whole_part(static_cast<float>(from - elapsed / 60.0));
+}
+
 void Module::minutes_left(double elapsed) {
-  if (mode_ != Mode::kTesting) return;
-  const float minutes = rt::whole_part(static_cast<float>(kMinutesLeftFrom - elapsed / 60.0));
+  if (mode_ != Mode::kTesting || timer_hidden()) return;
+  const float minutes = minutes_at(elapsed);
   if (minutes != minutes_shown_ || minutes_text_.empty()) {
     minutes_shown_ = minutes;
     minutes_text_ = rt::number_print(minutes);
@@ -350,13 +387,19 @@ void Module::minutes_left(double elapsed) {
 
 void Module::catch_up_arrows() {
   if (answered_in_visit_ && !changed_in_pass_) return;
+  const double seconds = seconds_[q_];
+  const double since_bar = std::min(clock_.elapsed() - clock_.bar_start(), seconds);
+  const int col = std::max(16, rt::to_integer(static_cast<float>(40.0 - since_bar / seconds * 24.0)));
+  // Hidden, the arrows only move on unseen.
+  if (timer_hidden()) {
+    if (arrow_col_ <= 40) arrow_col_ = std::min(arrow_col_, col);
+    return;
+  }
   int leftmost = 0;
   for (int c = 40; c >= 16; --c)
     if (static_cast<unsigned char>(sys_.screen().cell(2, c).ch) == 0xAE) leftmost = c;
   if (leftmost == 0) return;
-  const int seconds = seconds_[q_];
-  const double since_bar = std::min(clock_.elapsed() - clock_.bar_start(), static_cast<double>(seconds));
-  const int col = std::max(16, rt::to_integer(static_cast<float>(40.0 - since_bar / seconds * 24.0)));
+  arrow_col_ = std::min(arrow_col_, col);
   highlight_colour(sys_);
   for (int c = leftmost - 1; c >= col; --c) {
     sys_.locate(2, c);
@@ -365,15 +408,39 @@ void Module::catch_up_arrows() {
   normal_colour(sys_);
 }
 
+void Module::toggle_timer() {
+  timer_hidden_ = !timer_hidden_;
+  if (timer_hidden_) {
+    // The bar without its arrows, and no minutes; the clock stays.
+    for (int c = 16; c <= 40; ++c) print_at(sys_, 2, c, c <= 39 ? "\xCD" : " ");
+    print_at(sys_, 2, 51, std::string(16, ' '));
+    return;
+  }
+  // Shown again where the time has taken them meanwhile.
+  highlight_colour(sys_);
+  for (int c = 40; c >= arrow_col_ && c >= 16; --c) {
+    sys_.locate(2, c);
+    sys_.print("\xAE");
+  }
+  normal_colour(sys_);
+  minutes_left(clock_.elapsed());
+}
+
 // The second key of a typed number: a digit, or Enter for a number of one
 // digit. No clock and no quit dialog here; only the minutes left are kept
 // current.
 int Module::number_entry(char first_digit) {
   rt::Wait<bool> w;
   w.keys = kSecondDigitKeys;
-  w.refuse = [this] { refusal_tone(); };
+  w.refuse = [this] {
+    end_notice();
+    refusal_tone();
+  };
+  w.taken = [this](const std::optional<bool>&) { end_notice(); };
   w.clock = [this] {
-    minutes_left(clock_.elapsed());
+    const double elapsed = clock_.elapsed();
+    minutes_left(elapsed);
+    section_tick(elapsed);
     return true;
   };
   const rt::Waited<bool> seen = rt::wait(sys_, w);
@@ -475,7 +542,7 @@ std::optional<Event> Module::directions_again() {
   const double opened = now();
   // After the last page, reached only with F1 from any of them: the keys.
   const std::size_t keys_page = pages.size();
-  std::size_t p = 0;
+  std::size_t p = first_page_again(pages);
   for (bool done = false; !done;) {
     if (p == keys_page) {
       draw_keys_page();
@@ -548,10 +615,26 @@ void Module::draw_keys_page() {
   }
 }
 
+std::size_t Module::first_page_again(const DirectionsPages& pages) const {
+  const test_two::PageTie* tie = nullptr;
+  for (const test_two::PageTie& t : pair_.page_ties)
+    if (q_ >= t.first && q_ <= t.last) tie = &t;
+  if (!tie || tie->page < 1 || static_cast<std::size_t>(tie->page) > pages.size()) return 0;
+  for (const std::string& line : pages[static_cast<std::size_t>(tie->page - 1)])
+    if (line.starts_with(tie->heading)) return static_cast<std::size_t>(tie->page - 1);
+  return 0;
+}
+
 Event Module::page_key() {
   rt::Wait<Command> w;
   w.quit_dialog = [this] { return quit_dialog(); };
-  w.clock = [this] { return !out_of_time(clock_.elapsed()); };
+  w.taken = [this](const std::optional<Command>&) { end_notice(); };
+  w.clock = [this] {
+    const double elapsed = clock_.elapsed();
+    if (out_of_time(elapsed)) return false;
+    section_tick(elapsed);
+    return true;
+  };
   const rt::Waited<Command> seen = rt::wait(sys_, w);
   if (seen.kind == rt::Waited<Command>::kTimeUp) return Event::of(Event::kTimeUp);
   if (seen.kind != rt::Waited<Command>::kKey)
@@ -689,6 +772,7 @@ Module::Step Module::after_answer() {
       case Command::kMark:
       case Command::kStrike:
       case Command::kOverview:
+      case Command::kTimer:
         break;  // the wait has dealt with these
     }
   }
@@ -763,7 +847,10 @@ Module::Step Module::section_left() {
   section_first_ = old_last + 1;
   section_last_ = pair_.question_count;
   q_ = old_last;
+  // The section is over: no time of it is kept for a later start.
+  clock_state_.seconds_left.erase(section_ - 1);
   clock_.stop();
+  save_clock_file();
   // After the second section the pair is done.
   if (section_ != pair_.second_section) return Step::kExit;
   return step_for(ask(kNextSection), Step::kSectionPass, Step::kExit);

@@ -20,6 +20,7 @@
 #include "exam/events.h"
 #include "exam/section_clock.h"
 #include "runtime/runtime.h"
+#include "testtwo/clock_file.h"
 #include "testtwo/pairs.h"
 #include "testtwo/question_file.h"
 
@@ -32,6 +33,10 @@ using testtwo::TextTable;
 enum class Mode { kTesting, kLearning };
 
 inline constexpr double kMinutesLeftFrom = 30.99;
+// The warning comes when this many seconds of the section are left.
+inline constexpr double kWarningSeconds = 5 * 60.0;
+// A notice on row 25 stands this many seconds, or until the next key.
+inline constexpr double kNoticeSeconds = 10.0;
 inline constexpr int kChances = 5;
 inline constexpr int kTextLines = test_two::kLinesPerQuestion;
 inline constexpr int kGroupSize = test_two::kGroupSize;
@@ -111,6 +116,9 @@ class Module {
   // Saves the answers when a record changed since the last Save: run by
   // every key wait before it waits, after the screen has been sent.
   void keep_answers();
+  // The answers saved (always, or only when a record changed), then the
+  // clock file with the running section's time left.
+  void keep_answers_and_clock(bool always);
   // Makes sure the answer file can be saved (its folder takes the
   // temporary file of a save) before any answer is given; nothing is
   // written.
@@ -165,10 +173,14 @@ class Module {
   // The pages of the block of q_ for showing again: read once per run,
   // none when the block has no directions file.
   const DirectionsPages& directions_of_block();
-  // The directions key at a question: its block's pages, then the question
+  // The directions key at a question: its block's pages, from the page tied
+  // to the question (its passage, the facts it may use), then the question
   // as it was. An event only when the run does not go back to the wait:
   // the quit was confirmed or the time ran out.
   std::optional<Event> directions_again();
+  // The page (from 0) the directions key opens for q_ in pages: its tie's,
+  // when that page holds the tie's heading; else the first.
+  std::size_t first_page_again(const DirectionsPages& pages) const;
   // A key of a re-shown directions page; Testing Mode keeps its clock.
   Event page_key();
   // The page after the directions shown again: every key of the question
@@ -196,11 +208,41 @@ class Module {
   Step go_to_number(int number);
   void draw_time_bar();
   void minutes_left(double elapsed);
-  bool out_of_time(double elapsed) const { return mode_ == Mode::kTesting && SectionClock::used_up(elapsed); }
+  // The minutes left that row 2 shows at `elapsed` seconds of the section.
+  float minutes_at(double elapsed) const;
+  bool out_of_time(double elapsed) const { return mode_ == Mode::kTesting && clock_.used_up(elapsed); }
   // The arrows up to the time now, from the leftmost one shown, after the
   // bar was hidden for a while with the clock running.
   void catch_up_arrows();
   void question_title();
+  // The column of the time bar's arrow at `elapsed` seconds of the section.
+  int arrow_column(double elapsed) const;
+  // T in Testing Mode: the minutes and the time bar's arrows hidden or
+  // shown again; the clock runs on.
+  void toggle_timer();
+  bool timer_hidden() const { return timer_hidden_ && mode_ == Mode::kTesting; }
+
+  // --- the section clock beyond the screen (clock.cpp) ---
+  // The section's clock taken at its first question in Testing Mode: with
+  // the time it had left when it was last left unfinished, if any.
+  void start_section_clock();
+  // What a wait that keeps the section clock does at every wake in Testing
+  // Mode: the notice on row 25 shown and ended, the warning, the time left
+  // kept each minute.
+  void section_tick(double elapsed);
+  // Row 25 over the keys' legend: a notice for kNoticeSeconds or until the
+  // next key, then the row as it was.
+  void show_notice(const std::string& text);
+  void end_notice();
+  // The notice forgotten, the row left as it is: the screen is cleared next.
+  void end_notice_unseen();
+  // The clock file: read at the module menu, written as the answers are.
+  void read_clock_file();
+  // The running Testing-Mode section's time left, into the clock state.
+  void note_time_left();
+  // Writes the clock state when the file does not hold it yet.
+  void save_clock_file();
+
   // "MARKED" left of the title while q_ is marked for review.
   void review_mark();
   // X at a wait: the next key strikes out that choice or restores it; any
@@ -229,9 +271,12 @@ class Module {
   const PairData& pair_;
   AnswerSheet sheet_;
 
-  // Per question, indexed by the pair-wide number (entry 0 unused).
-  std::vector<int> seconds_;
+  // Per question, indexed by the pair-wide number (entry 0 unused): the
+  // recommended seconds (times the extended-time factor) and the
+  // directions number shown before it.
+  std::vector<double> seconds_;
   std::vector<int> directions_;
+  double time_factor_ = 1.0;
 
   Mode mode_ = Mode::kLearning;
   int section_ = 0;
@@ -251,6 +296,26 @@ class Module {
   bool texts_loaded_ = false;
   // The choices of q_ are on screen (not the tutoring screen): X may strike.
   bool choices_on_screen_ = false;
+
+  // T hid the minutes and the arrows; for the run.
+  bool timer_hidden_ = false;
+  // The leftmost column the time bar's arrows have reached (shown or not);
+  // 41 before the first.
+  int arrow_col_ = 41;
+  // The five-minute warning of the section has come (or was past at its start).
+  bool warned_ = false;
+  // The section minute whose time left was last kept.
+  long kept_minute_ = 0;
+  // The notice on row 25: waiting for the next wake, or shown with the row
+  // it covers kept to put back.
+  std::string notice_due_;
+  std::optional<std::array<rt::Cell, rt::kCols>> notice_covers_;
+  double notice_until_ = 0;
+  // The clock file's state as this run has it, and as the file holds it
+  // (none: no file, a damaged one, or something else under its name).
+  testtwo::clock_file::State clock_state_;
+  std::optional<testtwo::clock_file::State> clock_on_disk_;
+  bool clock_saving_ = false;
 
   // Directions pages by directions number, kept once read: those shown
   // before a block and those shown again. No entry: not read yet.

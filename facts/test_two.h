@@ -54,6 +54,20 @@ struct Block {
   int directions = 0;  // directions number: names the file "MESS" + code + number
 };
 
+// Where the directions key (F1) opens a block's directions pages for some of
+// its questions: at the page where their reading passage begins, or at the
+// page of facts a student may use. The page must hold a line that begins
+// with the heading; the module opens there only when it does (a file whose
+// pages moved opens at page 1 as before), and trevanic-check reports a tie
+// whose page holds no such line or whose heading stands on an earlier page
+// already. Questions without a tie open at page 1.
+struct PageTie {
+  int first = 0;  // pair-wide question numbers, all in one block
+  int last = 0;
+  int page = 1;              // from 1, in the block's directions file
+  std::string_view heading;  // how a line of that page begins
+};
+
 struct Section {
   int number = 0;  // as printed: 1, 2, 4, 5
   Subject subject = Subject::kVerbal;
@@ -68,6 +82,7 @@ struct Pair {
   std::string_view areas;  // two digits per question, pair-wide order: its skill area in its subject
   std::span<const Block> blocks;
   int directions_pages = 0;  // pages a directions file may give: the module's page table
+  std::span<const PageTie> page_ties;
 
   [[nodiscard]] constexpr int question_count() const { return sections[0].questions + sections[1].questions; }
   [[nodiscard]] constexpr int first_section_last() const { return sections[0].questions; }
@@ -101,6 +116,18 @@ struct Pair {
     return last;
   }
   [[nodiscard]] constexpr bool restricted(int q) const { return q >= restricted_first() && q <= restricted_last(); }
+  // The block of q; nullptr for a number outside the pair.
+  [[nodiscard]] constexpr const Block* block_of(int q) const {
+    for (const Block& b : blocks)
+      if (q >= b.first && q <= b.last) return &b;
+    return nullptr;
+  }
+  // The page tie of q; nullptr when F1 opens at page 1.
+  [[nodiscard]] constexpr const PageTie* page_tie(int q) const {
+    for (const PageTie& t : page_ties)
+      if (q >= t.first && q <= t.last) return &t;
+    return nullptr;
+  }
 };
 
 inline constexpr Block kBlocks6A[] = {
@@ -121,6 +148,23 @@ inline constexpr Block kBlocks6B[] = {
     {Kind::kRegularMath, 41, 65, 70, 21},          // section 5, questions 1-25
 };
 
+// The pages F1 opens at (see PageTie). In 6A the first passage begins on
+// page 1 of MESS6A7, the second on page 4, and the facts of section 2 stand
+// on page 3 of MESS6A21 (the comparisons' file has no facts page; MESS6A23 is
+// one page that repeats them). In 6B the passages begin on pages 1 and 6 of
+// MESS6B7, the facts of section 5 on page 2 of MESS6B21.
+inline constexpr PageTie kPageTies6A[] = {
+    {26, 30, 1, "Passage 1"},
+    {31, 35, 4, "Passage 2"},
+    {46, 52, 3, "FACTS YOU MAY USE"},
+};
+
+inline constexpr PageTie kPageTies6B[] = {
+    {26, 32, 1, "FIRST PASSAGE"},
+    {33, 40, 6, "SECOND PASSAGE"},
+    {41, 65, 2, "Facts you may use"},
+};
+
 inline constexpr std::array<Pair, 2> kPairs{{
     {
         .code = "6A",
@@ -131,6 +175,7 @@ inline constexpr std::array<Pair, 2> kPairs{{
                  "0204020102041102020201010112120208080501010808080808080206060602020606",
         .blocks = kBlocks6A,
         .directions_pages = 6,
+        .page_ties = kPageTies6A,
     },
     {
         .code = "6B",
@@ -141,6 +186,7 @@ inline constexpr std::array<Pair, 2> kPairs{{
                  "02030602020411050206020802020606040306030202020601",
         .blocks = kBlocks6B,
         .directions_pages = 10,
+        .page_ties = kPageTies6B,
     },
 }};
 
@@ -311,6 +357,17 @@ constexpr bool consistent(const Pair& p) {
   if (next != n + 1 || restricted_runs > 1 || p.directions_pages < 1) return false;
   for (int q = p.restricted_first(); q <= p.restricted_last(); ++q)
     if (p.key_letter(q) == 'E') return false;
+  // Each page tie lies within one block, on a page a directions file may
+  // have, with a heading to find; no question has two.
+  for (std::size_t i = 0; i < p.page_ties.size(); ++i) {
+    const PageTie& t = p.page_ties[i];
+    bool in_one_block = false;
+    for (const Block& b : p.blocks) in_one_block = in_one_block || (t.first >= b.first && t.last <= b.last);
+    if (!in_one_block || t.last < t.first || t.page < 1 || t.page > p.directions_pages || t.heading.empty())
+      return false;
+    for (std::size_t j = 0; j < p.page_ties.size(); ++j)
+      if (j != i && p.page_ties[j].first <= t.last && t.first <= p.page_ties[j].last) return false;
+  }
   return true;
 }
 

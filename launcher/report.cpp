@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "launcher/out_file.h"
+#include "runtime/handover.h"
 #include "testtwo/class_report.h"
+#include "testtwo/clock_file.h"
 #include "testtwo/history.h"
 #include "testtwo/pairs.h"
 #include "testtwo/report.h"
@@ -84,6 +86,19 @@ struct Point {
   std::array<int, 2> scaled{};
 };
 
+// The extended-time factor the stored answers of a pair were given with, as
+// its clock file keeps it (1 without one).
+double stored_time_factor(const fs::path& folder, std::string_view code) {
+  const testtwo::PairData& pair = testtwo::pair_of(code);
+  const auto state = testtwo::clock_file::read(folder, code, {pair.first_section, pair.second_section});
+  return state ? state->time_factor : 1.0;
+}
+
+// "x1.5" for extended time, "" for the usual.
+std::string time_mark(double factor) {
+  return factor == 1.0 ? std::string() : " x" + rt::handover::time_factor_text(factor);
+}
+
 std::string counts(const history::SectionCount& c) {
   return std::to_string(c.right) + "/" + std::to_string(c.wrong) + "/" + std::to_string(c.omitted);
 }
@@ -128,7 +143,8 @@ class HistoryReport {
  public:
   explicit HistoryReport(std::string format) : format_(std::move(format)) {
     if (format_ == "csv") {
-      text_ = "attempt,time,pair,section,right,wrong,omitted,section2,right2,wrong2,omitted2,verbal,math\r\n";
+      text_ =
+          "attempt,time,pair,section,right,wrong,omitted,section2,right2,wrong2,omitted2,verbal,math,time_factor\r\n";
     } else if (format_ == "json") {
       text_ = "[\n";
     } else if (format_ != "html") {
@@ -145,6 +161,7 @@ class HistoryReport {
     // sitting, even when both pairs are in it) labelled once.
     const std::string shown_label = label == "now" && last_label_ == "now" ? std::string() : label;
     last_label_ = label;
+    extended_ = extended_ || a.time_factor != 1.0;
     const std::string sections = std::to_string(a.sections[0].section) + ", " + std::to_string(a.sections[1].section);
     if (format_ == "csv") {
       text_ += label + "," + rp::csv_text(a.time) + "," + rp::csv_text(a.pair) + "," +
@@ -152,7 +169,8 @@ class HistoryReport {
                std::to_string(a.sections[0].wrong) + "," + std::to_string(a.sections[0].omitted) + "," +
                std::to_string(a.sections[1].section) + "," + std::to_string(a.sections[1].right) + "," +
                std::to_string(a.sections[1].wrong) + "," + std::to_string(a.sections[1].omitted) + "," +
-               std::to_string(a.scaled[0]) + "," + std::to_string(a.scaled[1]) + "\r\n";
+               std::to_string(a.scaled[0]) + "," + std::to_string(a.scaled[1]) + "," +
+               rt::handover::time_factor_text(a.time_factor) + "\r\n";
     } else if (format_ == "json") {
       history::Attempt shown = a;
       for (std::string* t : {&shown.time, &shown.pair, &shown.other_pair}) *t = rp::visible_text(*t);
@@ -165,9 +183,10 @@ class HistoryReport {
       table_ += "<tr><td>" + shown_label + "</td><td>" + rp::html_escape(a.time) + "</td><td>" + sections +
                 "</td><td>" + std::to_string(a.sections[0].section) + ": " + counts(a.sections[0]) + "</td><td>" +
                 std::to_string(a.sections[1].section) + ": " + counts(a.sections[1]) + "</td><td>" +
-                std::to_string(a.scaled[0]) + "</td><td>" + std::to_string(a.scaled[1]) + "</td></tr>\n";
+                std::to_string(a.scaled[0]) + "</td><td>" + std::to_string(a.scaled[1]) + "</td><td>x" +
+                rt::handover::time_factor_text(a.time_factor) + "</td></tr>\n";
     } else {
-      text_ += columns({shown_label, rp::visible_text(a.time), sections,
+      text_ += columns({shown_label + time_mark(a.time_factor), rp::visible_text(a.time), sections,
                         std::to_string(a.sections[0].section) + ": " + counts(a.sections[0]),
                         std::to_string(a.sections[1].section) + ": " + counts(a.sections[1]),
                         std::to_string(a.scaled[0]), std::to_string(a.scaled[1])});
@@ -177,7 +196,9 @@ class HistoryReport {
   std::string finish() {
     if (format_ == "csv") return std::move(text_);
     if (format_ == "json") return std::move(text_) + (rows_ > 0 ? "\n" : "") + "]\n";
-    if (format_ != "html") return std::move(text_) + (rows_ == 0 ? "No attempts yet.\n" : "");
+    if (format_ != "html")
+      return std::move(text_) + (rows_ == 0 ? "No attempts yet.\n" : "") +
+             (extended_ ? "(x1.5, x2: taken with extended time, 1.5 or 2 times the usual)\n" : "");
     std::string o =
         "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n<meta "
         "charset=\"utf-8\"/>\n<title>Test Two: the history of attempts</title>\n<style>\nbody{font-family:sans-serif;"
@@ -186,7 +207,7 @@ class HistoryReport {
     if (rows_ > 0) o += score_chart(points_);
     o += "<p>Verbal and Math: SAT scores, 200 to 800; now: the answers stored, as last saved.</p>\n";
     o += "<table><tr><th>Attempt</th><th>Date and time</th><th>Sections</th><th>Section: right/wrong/omitted</th>"
-         "<th>Section: right/wrong/omitted</th><th>Verbal</th><th>Math</th></tr>\n";
+         "<th>Section: right/wrong/omitted</th><th>Verbal</th><th>Math</th><th>Time</th></tr>\n";
     return o + table_ + "</table>\n" + (rows_ == 0 ? "<p>No attempts yet.</p>\n" : "") + "</body>\n</html>\n";
   }
 
@@ -209,6 +230,7 @@ class HistoryReport {
   std::vector<Point> points_;
   std::size_t rows_ = 0;
   std::string last_label_;
+  bool extended_ = false;  // a row taken with extended time
 };
 
 // Why the folder's history cannot be read, as the report's one line.
@@ -243,7 +265,8 @@ std::string history_report(const fs::path& folder, const std::string& format, lo
     struct stat st {};
     const std::time_t when =
         ::stat((folder / testtwo::answer_file_name(p.code)).c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
-    if (auto now = history::current(folder, p.code, p.records, when)) out.row("now", *now);
+    if (auto now = history::current(folder, p.code, p.records, when, stored_time_factor(folder, p.code)))
+      out.row("now", *now);
   }
   return out.finish();
 }
@@ -403,6 +426,12 @@ int report_command(int argc, char** argv, fs::path folder,
       r.about =
           "Attempt " + std::to_string(attempt) + " (" + rp::pair_sections(a->pair) + "), taken on or before " + a->time;
       r.taken = a->time;
+      if (a->time_factor != 1.0) {
+        const std::string extended =
+            ", taken with extended time (x" + rt::handover::time_factor_text(a->time_factor) + ")";
+        r.heading += extended;
+        r.about += extended;
+      }
       text = format_of(r, format);
     } else {
       // A folder where no test was ever taken has no answer files: a note,
@@ -414,6 +443,14 @@ int report_command(int argc, char** argv, fs::path folder,
       r.student = rp::student_name(folder);
       r.taken = rp::last_saved(folder);
       r.about = r.taken.empty() ? std::string() : "Taken " + r.taken + " (the answers as last saved)";
+      for (const test_two::Pair& p : test_two::kPairs)
+        if (const double f = stored_time_factor(folder, p.code); f != 1.0) {
+          const std::string extended = "Sections " + std::to_string(p.sections[0].number) + " and " +
+                                       std::to_string(p.sections[1].number) + " were taken with extended time (x" +
+                                       rt::handover::time_factor_text(f) + ")";
+          r.heading += "\n" + extended;
+          r.about += (r.about.empty() ? "" : "; ") + extended;
+        }
       text = format_of(r, format);
     }
     if (!write_out(text, output, error)) return fail(error);

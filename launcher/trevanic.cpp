@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: trevanic [--dir DIR] [--sound=auto|pcm|bell|off] [--name NAME]\n"
+    "Usage: trevanic [--dir DIR] [--sound=auto|pcm|bell|off] [--time=1.5|2]\n"
+    "                [--name NAME]\n"
     "       trevanic [--dir DIR] report [OPTION]... [DIR]...\n"
     "Starts the Test Two practice test for the SAT.\n"
     "\n"
@@ -47,8 +48,8 @@ constexpr std::string_view kUsage =
     "              tones through the sound card, the terminal bell, or none\n"
     "              (sets TREVANIC_SOUND; default auto: the sound card when a\n"
     "              device opens, else the bell)\n"
-    "  --name NAME your name, kept in the file NAME of the folder for the\n"
-    "              teacher's class report (one line, at most 100 bytes)\n"
+    "  --name NAME your name for the teacher's class report (the file NAME)\n"
+    "  --time=1.5|2 extended time: 45 (60) minutes a section, times alike\n"
     "  --help      show this text and end\n"
     "  --version   show the version and end\n"
     "  report ...  the score report, the history of attempts, a class view\n"
@@ -171,6 +172,7 @@ fs::path program_folder(const fs::path& self) {
 int main(int argc, char** argv) {
   fs::path folder;
   std::optional<std::string> student_name;
+  double time_factor = 1.0;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     // The report reads the working folder and starts no program.
@@ -202,9 +204,22 @@ int main(int argc, char** argv) {
       }
       ::setenv("TREVANIC_SOUND", std::string(sound).c_str(), 1);
       continue;
+    } else if (arg.starts_with("--time=") || (arg == "--time" && i + 1 < argc)) {
+      const std::string value = arg == "--time" ? argv[++i] : std::string(arg.substr(7));
+      const std::optional<double> factor = rt::handover::time_factor_of(value);
+      if (!factor) {
+        std::fprintf(stderr, "trevanic: --time takes 1.5 or 2 (45 or 60 minutes a section) or 1, not \"%s\"\n",
+                     value.c_str());
+        return 2;
+      }
+      time_factor = *factor;
+      continue;
     } else {
-      std::fprintf(stderr, "trevanic: %s %s\n%s", arg == "--dir" ? "missing folder after" : "unknown option", argv[i],
-                   kUsage.data());
+      std::fprintf(stderr, "trevanic: %s %s\n%s",
+                   arg == "--dir"    ? "missing folder after"
+                   : arg == "--time" ? "missing factor after"
+                                     : "unknown option",
+                   argv[i], kUsage.data());
       return 2;
     }
     if (folder.empty()) return fail("--dir needs a folder");
@@ -253,6 +268,12 @@ int main(int argc, char** argv) {
   // The first program takes the screen from the shell, whatever a program
   // that started us may have said.
   rt::handover::start_afresh();
+  // Extended time goes down the chain with the chain's mark, believed as
+  // the rest of a hand-over is.
+  if (time_factor != 1.0) {
+    rt::handover::hand_over_time_factor(time_factor);
+    ::setenv(rt::handover::kChain, rt::folder_lock::chain_mark().c_str(), 1);
+  }
   fs::path greet = programs / "GREET6";
   char name[] = "GREET6";
   char* args[] = {name, nullptr};

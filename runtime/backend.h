@@ -37,6 +37,9 @@ class Backend {
   // Restores the display to what it was before the program started.
   virtual void shutdown() = 0;
   virtual void ring_bell() = 0;
+  // The extended-time factor the program was handed (1, 1.5 or 2); it goes
+  // on to the programs it starts.
+  virtual double time_factor() const { return 1.0; }
 };
 
 }  // namespace rt

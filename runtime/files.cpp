@@ -44,10 +44,12 @@ std::filesystem::path link_end(const std::filesystem::path& named, std::string_v
 }
 
 // The permission bits the saved file gets: the old file's, or for a new
-// file the usual ones under the user's umask.
-mode_t save_mode(const std::filesystem::path& target) {
+// file (or one that replaces a link) the usual ones under the user's umask.
+mode_t save_mode(const std::filesystem::path& target, Links links) {
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 0777;
+  if (links == Links::kFollow ? ::stat(target.c_str(), &st) == 0
+                              : ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    return st.st_mode & 0777;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
@@ -100,7 +102,7 @@ void FileTable::remove_stale_temps(const std::string& name) {
   });
 }
 
-void FileTable::open(int number, std::string_view name, FileMode mode) {
+void FileTable::open(int number, std::string_view name, FileMode mode, Links links) {
   if (!bare_name(name)) fail(kBadFileName, name);
   if (open_.count(number)) close(number);
   // Once per file and run: the text files are read every fifth question.
@@ -112,8 +114,9 @@ void FileTable::open(int number, std::string_view name, FileMode mode) {
   if (mode == FileMode::kInput) {
     // Never waits on a named pipe or a device: only a regular file is read.
     // The end of the links is opened without following one more: a link
-    // put there since it was looked at is refused, not followed.
-    const std::filesystem::path end = link_end(path, name);
+    // put there since it was looked at is refused, not followed. A file
+    // that follows no link at all is opened as it is named.
+    const std::filesystem::path end = links == Links::kFollow ? link_end(path, name) : path;
     int fd = ::open(end.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) fail_errno(name, errno);
     struct stat st {};
@@ -132,10 +135,10 @@ void FileTable::open(int number, std::string_view name, FileMode mode) {
   } else {
     // The temporary file lies beside the file it replaces, so that the
     // rename is atomic: in the folder of a link's target.
-    f.target = link_end(path, name);
+    f.target = links == Links::kFollow ? link_end(path, name) : path;
     int fd = make_temp_beside(f.target, f.temp);
     if (fd < 0) fail_errno(name, errno);
-    ::fchmod(fd, save_mode(f.target));
+    ::fchmod(fd, save_mode(f.target, links));
     f.fd = fd;
   }
   open_.emplace(number, std::move(f));

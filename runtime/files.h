@@ -25,6 +25,11 @@ namespace rt {
 
 enum class FileMode { kInput, kOutput };
 
+// Whether a symbolic link under the name is followed: the answer files are
+// (a save replaces the link's target), a file the programs keep for
+// themselves is not (its link is never read, and a save replaces the link).
+enum class Links { kFollow, kNoFollow };
+
 // A new, empty file beside target (".T6A.XXXXXX" in target's folder) under
 // a name no one can foresee, made with O_EXCL: whatever is planted under
 // that name, a link above all, is never opened. Mode 0600, close-on-exec.
@@ -48,7 +53,7 @@ class FileTable {
 
   // Each throws FileFailure on failure and leaves the table as it was, so
   // that the operation can be tried again.
-  void open(int number, std::string_view name, FileMode mode);
+  void open(int number, std::string_view name, FileMode mode, Links links = Links::kFollow);
   bool at_end(int number);
   // Leading and trailing blanks dropped; ends at a comma or a line end; an empty line
   // gives an empty field. Reading at the end is error 62.

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -70,10 +71,47 @@ inline void hand_over_terminal(const termios& shell_modes, const std::string& ke
   ::setenv(kChain, chain_mark.c_str(), 1);
 }
 
+// The extended-time factor of the run (trevanic --time): each section has
+// that many times its 30 minutes, and each question its recommended time.
+// Handed on with the chain's mark at every program start and believed only
+// as the rest is; absent for 1.
+inline constexpr const char* kTimeFactor = "TREVANIC_TIME";
+
+// The factors there are, as they are written: "1", "1.5", "2"; none for
+// any other text.
+inline std::optional<double> time_factor_of(std::string_view text) {
+  if (text == "1") return 1.0;
+  if (text == "1.5") return 1.5;
+  if (text == "2") return 2.0;
+  return std::nullopt;
+}
+inline std::string time_factor_text(double factor) {
+  if (factor == 1.5) return "1.5";
+  if (factor == 2.0) return "2";
+  return "1";
+}
+
+inline void hand_over_time_factor(double factor) {
+  if (factor == 1.0 || !time_factor_of(time_factor_text(factor)))
+    ::unsetenv(kTimeFactor);
+  else
+    ::setenv(kTimeFactor, time_factor_text(factor).c_str(), 1);
+}
+
+// The factor handed over, taken away: 1 when there is none or it is no
+// factor.
+inline double take_time_factor() {
+  const char* text = std::getenv(kTimeFactor);
+  const double factor = text ? time_factor_of(text).value_or(1.0) : 1.0;
+  ::unsetenv(kTimeFactor);
+  return factor;
+}
+
 inline void release_terminal() {
   ::unsetenv(kShellModes);
   ::unsetenv(kKeys);
   ::unsetenv(kChain);
+  ::unsetenv(kTimeFactor);
 }
 
 // The mark handed over, taken away ("" when there is none).

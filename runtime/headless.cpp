@@ -56,6 +56,7 @@ class Headless::Backend final : public rt::Backend {
 
   void shutdown() override {}
   void ring_bell() override {}
+  double time_factor() const override { return h_.time_factor_; }
 
  private:
   Headless& h_;
@@ -119,6 +120,11 @@ Headless& Headless::terminate_at(double t, int signal) {
 
 Headless& Headless::wall_clock(double seconds_since_midnight) {
   wall_ = seconds_since_midnight;
+  return *this;
+}
+
+Headless& Headless::time_factor(double factor) {
+  time_factor_ = factor;
   return *this;
 }
 

@@ -73,6 +73,8 @@ class Headless {
   Headless& terminate_at(double t, int signal);
   // The wall clock at fake time 0, seconds since midnight (10:00:00 unless set).
   Headless& wall_clock(double seconds_since_midnight);
+  // The extended-time factor the program is handed (1 unless set).
+  Headless& time_factor(double factor);
   // Runs a program (a fresh System each run) until it starts another
   // program, ends, fails or waits idle.
   Outcome run(const std::function<void(System&)>& program, std::string name = "TEST");
@@ -116,6 +118,7 @@ class Headless {
   std::vector<StartFailure> start_failures_;
   std::optional<std::pair<double, int>> terminate_;
   double wall_ = 10 * 3600.0;
+  double time_factor_ = 1.0;
   double now_ = 0;
   long polls_ = 0;
   long presents_ = 0;

@@ -130,8 +130,8 @@ auto System::trapped(Op&& op) -> decltype(op()) {
   }
 }
 
-void System::open(int number, std::string_view name, FileMode mode) {
-  trapped([&] { files_.open(number, name, mode); });
+void System::open(int number, std::string_view name, FileMode mode, Links links) {
+  trapped([&] { files_.open(number, name, mode, links); });
 }
 bool System::at_end(int number) {
   return trapped([&] { return files_.at_end(number); });

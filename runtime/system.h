@@ -64,13 +64,15 @@ class System {
   // Seconds since local midnight, and the time of day of such a value.
   double seconds_of_day();
   static std::string time_of_day(double seconds_of_day);
+  // The run's extended-time factor: 1, 1.5 or 2 (trevanic --time).
+  double time_factor() const { return backend_.time_factor(); }
 
   // --- Speaker ---
   void tone(double hz, double ticks);
   void beep();
 
   // --- Files (each failure goes to the error trap) ---
-  void open(int number, std::string_view name, FileMode mode);
+  void open(int number, std::string_view name, FileMode mode, Links links = Links::kFollow);
   bool at_end(int number);
   std::string read_field(int number);
   std::string read_line(int number);

@@ -154,6 +154,7 @@ class Terminal final : public Backend {
   int start_program(std::string_view name, const Screen& last_screen) override;
   void shutdown() override;
   void ring_bell() override;
+  double time_factor() const override { return time_factor_; }
 
  private:
   void apply_program_modes();
@@ -170,6 +171,7 @@ class Terminal final : public Backend {
 
   std::string name_;
   bool believe_ = false;
+  double time_factor_ = 1.0;
   bool active_ = false;
   bool terminfo_loaded_ = false;
   bool modes_handed_ = false;  // the terminal came in our modes
@@ -220,6 +222,8 @@ bool Terminal::open(std::string& why) {
   }
   const std::string keys = handover::take_keys();
   const bool screen_held = handover::take_held_screen() && believe_;
+  const double factor = handover::take_time_factor();
+  if (believe_) time_factor_ = factor;
   std::error_code no_folder;
   programs_ = handover::program_folder(no_folder);
   started_ = steady_now();
@@ -494,10 +498,12 @@ int Terminal::start_program(std::string_view name, const Screen& last_screen) {
   // to be read. Any other program gets the shell's modes. The screen
   // itself stays: neither left nor cleared.
   write_all(writer_->hand_over());
-  if (handover::is_system_program(name))
+  if (handover::is_system_program(name)) {
     handover::hand_over_terminal(g_shell_modes, decoder_.hand_over(), folder_lock::chain_mark());
-  else
+    handover::hand_over_time_factor(time_factor_);
+  } else {
     restore_shell_modes();
+  }
   g_screen_active = 0;
   if (writer_->screen_taken()) handover::hold_screen();
   std::fflush(nullptr);

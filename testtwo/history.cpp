@@ -12,6 +12,7 @@
 
 #include "facts/test_two.h"
 #include "runtime/files.h"
+#include "runtime/handover.h"
 #include "runtime/write_all.h"
 #include "testtwo/pairs.h"
 #include "testtwo/scoring.h"
@@ -314,7 +315,9 @@ std::string line_of(const Attempt& a) {
   const json j = {
       {"time", a.time},        {"pair", a.pair},      {"answers", a.answers},       {"sections", sections},
       {"verbal", a.scaled[0]}, {"math", a.scaled[1]}, {"other_pair", a.other_pair}, {"other_answers", a.other_answers}};
-  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+  json line = j;
+  if (a.time_factor != 1.0) line["time_factor"] = a.time_factor;
+  return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::optional<Attempt> parse(std::string_view line) {
@@ -329,6 +332,12 @@ std::optional<Attempt> parse(std::string_view line) {
     a.answers = j.at("answers").get<std::vector<std::string>>();
     a.other_pair = j.at("other_pair").get<std::string>();
     a.other_answers = j.at("other_answers").get<std::vector<std::string>>();
+    if (j.contains("time_factor")) {
+      a.time_factor = j.at("time_factor").get<double>();
+      // Only the factors there are: anything else is a line edited by hand.
+      if (rt::handover::time_factor_of(rt::handover::time_factor_text(a.time_factor)) != a.time_factor)
+        return std::nullopt;
+    }
     const test_two::Pair* p = pair_of(a.pair);
     if (!p || a.other_pair != other_of(*p).code || !time_stamp(a.time) || !records_of(a.answers, *p) ||
         !records_of(a.other_answers, other_of(*p)))
@@ -428,7 +437,7 @@ Kept append(const fs::path& folder, const Attempt& a) {
 }
 
 std::optional<Attempt> current(const fs::path& folder, std::string_view pair_code, std::vector<std::string> answers,
-                               std::time_t when) {
+                               std::time_t when, double time_factor) {
   const test_two::Pair* p = pair_of(pair_code);
   if (!p || answers.size() != static_cast<std::size_t>(p->question_count())) return std::nullopt;
   const test_two::Pair& other = other_of(*p);
@@ -440,6 +449,7 @@ std::optional<Attempt> current(const fs::path& folder, std::string_view pair_cod
   a.time = stamp;
   a.pair = std::string(p->code);
   a.answers = std::move(answers);
+  a.time_factor = time_factor;
   a.other_pair = std::string(other.code);
   // The other pair may have no usable file yet: its questions count as not
   // answered, as the test module would write them.
@@ -449,11 +459,11 @@ std::optional<Attempt> current(const fs::path& folder, std::string_view pair_cod
   return a;
 }
 
-Kept keep(const fs::path& folder, std::string_view pair_code, std::span<const std::string> loaded) {
+Kept keep(const fs::path& folder, std::string_view pair_code, std::span<const std::string> loaded, double time_factor) {
   std::vector<std::string> answers;
   for (std::size_t q = 1; q < loaded.size(); ++q) answers.push_back(loaded[q].empty() ? "-" : loaded[q]);
   if (std::all_of(answers.begin(), answers.end(), [](const std::string& r) { return r == "-"; })) return {};
-  const std::optional<Attempt> now = current(folder, pair_code, std::move(answers), std::time(nullptr));
+  const std::optional<Attempt> now = current(folder, pair_code, std::move(answers), std::time(nullptr), time_factor);
   if (!now) return {};
   // One open for the look and the append, so that what was looked at is
   // what is written to.

@@ -48,6 +48,9 @@ struct Attempt {
   // reported whole.
   std::string other_pair;
   std::vector<std::string> other_answers;
+  // The extended-time factor the answers were given with (trevanic --time);
+  // in the file only when it is not 1.
+  double time_factor = 1.0;
 };
 
 // What became of keeping an attempt, or what a look at the file found.
@@ -106,7 +109,7 @@ Kept append(const std::filesystem::path& folder, const Attempt& a);
 // The attempt of the pair's answers (its records in pair-wide order), scored
 // with the other pair's answer file in folder as it is now.
 std::optional<Attempt> current(const std::filesystem::path& folder, std::string_view pair_code,
-                               std::vector<std::string> answers, std::time_t when);
+                               std::vector<std::string> answers, std::time_t when, double time_factor = 1.0);
 
 // What the module calls before it changes the pair's answers, with those it
 // loaded from the answer file (pair-wide numbers 1..N at index 1..N; an
@@ -116,7 +119,8 @@ std::optional<Attempt> current(const std::filesystem::path& folder, std::string_
 // Never fails the run: a history that cannot be written is left as it is,
 // and the result says why (kKept when the history holds the answers now,
 // or there was nothing to keep).
-Kept keep(const std::filesystem::path& folder, std::string_view pair_code, std::span<const std::string> loaded);
+Kept keep(const std::filesystem::path& folder, std::string_view pair_code, std::span<const std::string> loaded,
+          double time_factor = 1.0);
 
 // A look at the file without opening it, for the module menu to warn
 // before anything is answered: kKept when it is missing or a writable

@@ -28,6 +28,8 @@ struct PairData {
   int restricted_last = 0;
   std::string_view answer_key;  // one capital per question, pair-wide order
   std::span<const Block> blocks;
+  // Where the directions key opens the pages of some questions' blocks.
+  std::span<const test_two::PageTie> page_ties;
 };
 
 // The module's data set of a pair; only the section word is the module's own.
@@ -44,6 +46,7 @@ constexpr PairData pair_data(const test_two::Pair& pair, std::string_view sectio
       .restricted_last = pair.restricted_last(),
       .answer_key = pair.key,
       .blocks = pair.blocks,
+      .page_ties = pair.page_ties,
   };
 }
 

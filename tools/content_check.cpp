@@ -337,6 +337,37 @@ std::vector<Fault> check_question_file(const std::filesystem::path& folder, cons
   return file.take_faults();
 }
 
+// The pages the directions key opens at (facts/test_two.h, PageTie): the
+// tied page holds a line that begins with its heading, and no page before
+// it does, so that it is the page where the passage or the facts begin.
+void check_page_ties(File& file, const Pair& pair, int number, int pages) {
+  for (const test_two::PageTie& tie : pair.page_ties) {
+    const Block* block = pair.block_of(tie.first);
+    if (!block || block->directions != number) continue;
+    const std::string where =
+        "where F1 opens for questions " + std::to_string(tie.first) + "-" + std::to_string(tie.last);
+    if (tie.page > pages) {
+      file.add(0, "has no page " + std::to_string(tie.page) + ", " + where);
+      continue;
+    }
+    // The first line, from 2, of page p (from 1) that begins with the heading; 0 for none.
+    const auto heading_on = [&](int p) {
+      for (int n = 2 + lines_per_page * (p - 1); n < 2 + lines_per_page * p; ++n)
+        if (file.text(n)->starts_with(tie.heading)) return n;
+      return 0;
+    };
+    int earlier = 0;
+    for (int p = 1; p < tie.page && earlier == 0; ++p) earlier = heading_on(p);
+    if (earlier != 0) {
+      file.add(earlier, "a line begins with " + in_quotes(tie.heading) + " before page " + std::to_string(tie.page) +
+                            ", " + where);
+    } else if (heading_on(tie.page) == 0) {
+      file.add(2 + lines_per_page * (tie.page - 1), "page " + std::to_string(tie.page) + ", " + where +
+                                                        ", has no line that begins with " + in_quotes(tie.heading));
+    }
+  }
+}
+
 std::vector<Fault> check_directions_file(const std::filesystem::path& folder, const Pair& pair, int number) {
   File file(folder, "MESS" + std::string(pair.code) + std::to_string(number));
   if (!file.readable()) return file.take_faults();
@@ -350,6 +381,7 @@ std::vector<Fault> check_directions_file(const std::filesystem::path& folder, co
   const std::string& count_line = *file.text(1);
   const bool whole = !count_line.empty() &&
                      std::all_of(count_line.begin(), count_line.end(), [](char c) { return c >= '0' && c <= '9'; });
+  int whole_pages = 0;  // the pages of a file whose count and length agree
   if (!whole) {
     file.add(1, "page count " + in_quotes(count_line) + " is not a whole number");
   } else {
@@ -360,8 +392,10 @@ std::vector<Fault> check_directions_file(const std::filesystem::path& folder, co
     } else {
       file.expect_count(1 + lines_per_page * pages,
                         " for " + std::to_string(pages) + (pages == 1 ? " page" : " pages"));
+      if (file.count() == 1 + lines_per_page * pages) whole_pages = pages;
     }
   }
+  if (whole_pages > 0) check_page_ties(file, pair, number, whole_pages);
 
   for (int n = 2; n <= file.count(); ++n) {
     const std::string& line = *file.text(n);

@@ -18,7 +18,8 @@ constexpr std::string_view usage = "Usage: trevanic-check DIR\n";
 constexpr std::string_view help =
     "Checks the Test Two content files in DIR: the question text files\n"
     "SAT6A0-SAT6A15 and SAT6B0-SAT6B12, the directions files MESS6A* and\n"
-    "MESS6B*, and the answer files T6A and T6B in their empty state.\n"
+    "MESS6B*, and the answer files T6A and T6B in their empty state; and\n"
+    "that the pages F1 opens at hold their headings (facts/test_two.h).\n"
     "\n"
     "Every fault is printed as FILE:LINE: problem (LINE 0 for the file as a\n"
     "whole). The rules are in docs/content-format.md.\n"

@@ -127,16 +127,29 @@ std::vector<std::string> question_lines(const PairData& pair, int q) {
   return lines;
 }
 
-std::vector<std::string> directions_lines(int pages) {
+// Pages of a directions file; a page tied to questions (PageTie) holds its
+// heading on its fifth line.
+std::vector<std::string> directions_lines(int pages, const std::map<int, std::string>& headings = {}) {
   std::vector<std::string> lines{std::to_string(pages)};
   for (int p = 1; p <= pages; ++p) {
     lines.push_back("Directions, page " + std::to_string(p) + ".");
     lines.push_back(of_length(80, "Answer each question with the letter of the best choice "));
     lines.push_back("Choose (A) when the first is greater;   (F) and ( B) are no markers.");
     lines.push_back("(F) is no marker either.");
-    for (int j = 5; j <= 9; ++j) lines.push_back("");
+    const auto heading = headings.find(p);
+    lines.push_back(heading != headings.end() ? heading->second + " of the made folder" : "");
+    for (int j = 6; j <= 9; ++j) lines.push_back("");
   }
   return lines;
+}
+
+// The tied pages of a pair's directions file, by page, and how many pages
+// the file needs for them.
+std::map<int, std::string> tied_headings(const test_two::Pair& pair, int number) {
+  std::map<int, std::string> out;
+  for (const test_two::PageTie& t : pair.page_ties)
+    if (pair.block_of(t.first)->directions == number) out[t.page] = std::string(t.heading);
+  return out;
 }
 
 struct Result {
@@ -176,10 +189,14 @@ class Folder {
         files_["SAT" + pair->code + std::to_string(g)] = join(lines, g == 0 && pair == &pair_6b ? "\r\n" : "\n");
       }
       for (int number : pair->directions) {
-        // The first directions file of each pair has as many pages as the module holds.
-        const int pages = number == pair->directions.front() ? pair->max_pages : 1;
+        // The first directions file of each pair has as many pages as the
+        // module holds; a file with tied pages reaches the last of them.
+        const auto headings = tied_headings(pair == &pair_6a ? test_two::k6A : test_two::k6B, number);
+        const int pages = number == pair->directions.front() ? pair->max_pages
+                          : headings.empty()                 ? 1
+                                                             : headings.rbegin()->first;
         files_["MESS" + pair->code + std::to_string(number)] =
-            join(directions_lines(pages), number == 5 && pair == &pair_6b ? "\r\n" : "\n");
+            join(directions_lines(pages, headings), number == 5 && pair == &pair_6b ? "\r\n" : "\n");
       }
       files_["T" + pair->code] = join(std::vector<std::string>(static_cast<std::size_t>(pair->questions), "-"), "\r\n");
     }
@@ -460,6 +477,21 @@ std::vector<FaultCase> fault_cases() {
       {"DirectionsLineBeginsWithP",
        file_line("MESS6A9", 50, "(P) passes a question."),
        {"MESS6A9:50: line begins with the letter marker \"(P)\", which the module would highlight"}},
+
+      // The pages the directions key opens at.
+      {"TiedPageWithoutItsHeading",
+       file_line("MESS6A7", 2 + 9 * 3 + 4, "Part two of the made folder"),
+       {"MESS6A7:29: page 4, where F1 opens for questions 31-35, has no line that begins with \"Passage 2\""}},
+      {"TiedHeadingInTheWrongCase",
+       file_line("MESS6A21", 2 + 9 * 2 + 4, "Facts you may use"),
+       {"MESS6A21:20: page 3, where F1 opens for questions 46-52, has no line that begins with \"FACTS YOU MAY "
+        "USE\""}},
+      {"TiedHeadingOnAnEarlierPage",
+       file_line("MESS6B7", 2 + 6, "SECOND PASSAGE, too soon"),
+       {"MESS6B7:8: a line begins with \"SECOND PASSAGE\" before page 6, where F1 opens for questions 33-40"}},
+      {"TiedPageMissing",
+       [](Folder& f) { f.bytes("MESS6B21") = join(directions_lines(1), "\n"); },
+       {"MESS6B21:0: has no page 2, where F1 opens for questions 41-65"}},
 
       // Answer files.
       {"AnswerGiven", file_line("T6A", 3, "A"), {"T6A:3: answer is \"A\", expected \"-\""}},

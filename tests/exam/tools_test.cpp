@@ -566,7 +566,10 @@ TEST(KeysPage, FOneOnADirectionsPageListsEveryKey) {
     EXPECT_EQ(trimmed(keys, 8), std::string(15, ' ') + "X, then A-E  Strike out that choice, or restore it") << what;
     EXPECT_EQ(trimmed(keys, 9), std::string(15, ' ') + "O            The section's overview: a number there goes to it")
         << what;
-    EXPECT_EQ(trimmed(keys, 13), std::string(15, ' ') + "After answering:") << what;
+    EXPECT_EQ(trimmed(keys, 10),
+              std::string(15, ' ') + "T            Testing Mode: hide or show the minutes and time bar")
+        << what;
+    EXPECT_EQ(trimmed(keys, 14), std::string(15, ' ') + "After answering:") << what;
     for (int r = 3; r <= 22; ++r) EXPECT_LE(trimmed(keys, r).size(), 79u) << what << " row " << r;
     EXPECT_EQ(trimmed(keys, 24), std::string(15, ' ') + "Hit any key to continue ... ...") << what;
     EXPECT_EQ(trimmed(keys, 25), " [\x18] Previous page") << what;

@@ -502,4 +502,120 @@ TEST(ExamEndToEnd, TheToolsThroughTheLauncherWithoutColour) {
   EXPECT_EQ(testutil::records(work / "T6A"), expected);
 }
 
+// The clock file's seconds left of section 1, -1 for none.
+int seconds_left_of_section_one(const Folder& f) {
+  const std::string text = testutil::read_file(f.dir / "T6A.CLK");
+  const std::size_t at = text.find("section 1 ");
+  return at == std::string::npos ? -1 : std::stoi(text.substr(at + 10));
+}
+
+// A timed section left with Esc and Y keeps its time left; started again,
+// it goes on with it and row 25 says so, until the next key.
+TEST(ExamEndToEnd, ATimedSectionQuitAndResumed) {
+  Folder f;
+  vt::Terminal t({(program_dir() / "HUB6").string()}, vt::Options{.cwd = f.dir.path(), .env = {}});
+  into_question_one(t, "a", "a", "6A");
+  t.type("b");
+  ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+  t.pump(2500ms);
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+  const int first = seconds_left_of_section_one(f);
+  EXPECT_LT(first, 1798) << "two seconds and more were used\n" << testutil::read_file(f.dir / "T6A.CLK");
+  EXPECT_GT(first, 0);
+
+  // Again: resumed, with the notice over the legend until the next key.
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(5, 25, "[A]   Take test")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(4, 16, "[A] Testing Mode (timed): You can go")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(20, 16, "Directions of pair 6A")) << t.screen_text();
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text(25, 2, "Resumed: 30 minutes left")) << t.screen_text();
+  EXPECT_EQ(t.text_at(1, 21, 11), "QUESTION 1 ");
+  EXPECT_EQ(t.text_at(2, 51, 16), " 30 MINUTES LEFT");
+  EXPECT_EQ(t.cell(10, 16).fg, t.cell(7, 16).fg) << "B still the answer";
+  t.pump(2500ms);
+  t.type("b");
+  ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(25, 2, "[F1] or [R] Directions")) << "the key ended the notice\n" << t.screen_text();
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+  // Went on from the time left: not a fresh 30 minutes.
+  const int second = seconds_left_of_section_one(f);
+  EXPECT_LT(second, first - 1) << testutil::read_file(f.dir / "T6A.CLK");
+  EXPECT_EQ(f.records("T6A")[0], "B");
+}
+// trevanic --time=1.5: the factor goes down the chain, GREET6 to HUB6 to
+// both modules; T hides the minutes in a real terminal.
+TEST(ExamEndToEnd, ExtendedTimeDownTheChainFromTheLauncher) {
+  Folder f;
+  vt::Terminal t({(program_dir() / "trevanic").string(), "--dir", f.dir.path().string(), "--time=1.5"},
+                 vt::Options{.cwd = f.dir.path(), .env = {}});
+  ASSERT_TRUE(t.wait_for_text(4, 19, "TREVANIC SAT Practice Program")) << t.screen_text();
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(8, 28, "[A]   Sections 1 & 2")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(5, 25, "[A]   Take test")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(25, 38, "Extended time: 45 minutes a section (x1.5)")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(4, 16, "[A] Testing Mode (timed): You can go")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(20, 16, "Directions of pair 6A")) << t.screen_text();
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text(2, 51, " 45 MINUTES LEFT")) << t.screen_text();
+  t.type("t");
+  ASSERT_TRUE(t.wait_for_text(2, 51, std::string(16, ' '))) << t.screen_text();
+  const std::string clock = t.text_at(2, 68, 8);
+  ASSERT_TRUE(t.wait_for([&](const vt::Terminal& s) { return s.text_at(2, 68, 8) != clock; }, 3000ms))
+      << "the clock runs on";
+  EXPECT_EQ(t.text_at(2, 40, 1), " ") << "no arrows";
+  t.type("t");
+  ASSERT_TRUE(t.wait_for_text(2, 51, " 45 MINUTES LEFT")) << t.screen_text();
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+  t.type("b");
+  ASSERT_TRUE(t.wait_for_text(5, 25, "[A]   Take test")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(25, 38, "Extended time: 45 minutes a section (x1.5)")) << t.screen_text();
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+}
+// The factor is believed only as the rest of a hand-over is: whoever starts
+// a program directly may set TREVANIC_TIME, even with the mark of the
+// program's own process, and the sections keep their 30 minutes.
+TEST(ExamEndToEnd, ExtendedTimeIsNotTakenFromWhoeverStartsAProgram) {
+  const std::string hub = (program_dir() / "HUB6").string();
+  const std::vector<std::vector<std::string>> starts = {
+      {hub}, {"/bin/sh", "-c", "exec env TREVANIC_TIME=2 TREVANIC_CHAIN=$$ " + hub}};
+  for (const std::vector<std::string>& argv : starts) {
+    Folder f;
+    vt::Terminal t(argv,
+                   vt::Options{.cwd = f.dir.path(), .env = vt::with(vt::standard_environment(), "TREVANIC_TIME", "2")});
+    ASSERT_TRUE(t.wait_for_text(8, 28, "[A]   Sections 1 & 2")) << t.screen_text();
+    t.type("a");
+    ASSERT_TRUE(t.wait_for_text(5, 25, "[A]   Take test")) << t.screen_text();
+    t.settle();
+    EXPECT_EQ(t.row_text(25), std::string(80, ' ')) << argv.back();
+    t.type("a");
+    ASSERT_TRUE(t.wait_for_text(4, 16, "[A] Testing Mode (timed): You can go")) << t.screen_text();
+    t.type("a");
+    ASSERT_TRUE(t.wait_for_text(20, 16, "Directions of pair 6A")) << t.screen_text();
+    t.type(" ");
+    ASSERT_TRUE(t.wait_for_text(2, 51, " 30 MINUTES LEFT")) << argv.back() << "\n" << t.screen_text();
+    t.key(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+    t.type("y");
+    ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+  }
+}
+
 }  // namespace

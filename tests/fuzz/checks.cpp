@@ -86,6 +86,11 @@ class Folder {
   const fs::path& path() const { return dir_.path(); }
   void write(std::string_view name, std::string_view content) const { testutil::write_file(dir_ / name, content); }
   std::string read(std::string_view name) const { return testutil::read_file(dir_ / name); }
+  // The clock files a timed run keeps beside the answer files.
+  void remove_clock_files() const {
+    std::error_code ec;
+    for (std::string_view code : {"6A", "6B"}) fs::remove(dir_ / ("T" + std::string(code) + ".CLK"), ec);
+  }
   // Files a save left behind (its temporary files start with a dot);
   // they are removed, so that one finding does not repeat for every input.
   std::vector<std::string> leftovers() const {
@@ -188,6 +193,8 @@ std::string answer_file(std::string_view input) {
   (void)texts_written;
   folder.write("T6A", input);
   folder.write("T6B", input);
+  // Each input starts without the time a run before it kept.
+  folder.remove_clock_files();
   // The records as the one reader takes them, one a line; nullopt when it
   // refuses the file.
   std::optional<std::vector<std::string>> lines_read;
@@ -429,6 +436,7 @@ std::string text_files(std::string_view input) {
   static const Folder folder_6a, folder_6b;
   const Folder& folder = (options & 2) ? folder_6b : folder_6a;
   folder.write("T" + std::string(pair.code), fresh_answers(pair));
+  folder.remove_clock_files();
   write_texts(
       folder, pair, [&](int) { return std::string(texts); }, directions);
 

@@ -93,4 +93,42 @@ TEST(ChainMark, TheProcessItNames) {
     EXPECT_EQ(handover::pid_of_mark(c.mark), c.pid) << c.mark;
 }
 
+TEST(TimeFactor, OnlyTheFactorsThereAreAsTheyAreWritten) {
+  struct Case {
+    const char* text;
+    double factor;  // 0: none
+  };
+  for (const Case& c : {Case{"1", 1}, Case{"1.5", 1.5}, Case{"2", 2}, Case{"2.0", 0}, Case{"1.50", 0}, Case{"3", 0},
+                        Case{"", 0}, Case{" 2", 0}, Case{"1,5", 0}}) {
+    const std::optional<double> f = handover::time_factor_of(c.text);
+    EXPECT_EQ(f.value_or(0), c.factor) << c.text;
+    if (f) {
+      EXPECT_EQ(handover::time_factor_text(*f), c.text);
+    }
+  }
+}
+
+TEST(TimeFactor, HandedOverAndTakenAway) {
+  struct Case {
+    double handed;
+    const char* set;  // the variable as the next program finds it; nullptr: unset
+    double taken;
+  };
+  for (const Case& c : {Case{1.5, "1.5", 1.5}, Case{2, "2", 2}, Case{1, nullptr, 1}}) {
+    handover::hand_over_time_factor(c.handed);
+    const char* now = std::getenv(handover::kTimeFactor);
+    EXPECT_EQ(now ? std::string(now) : "unset", c.set ? c.set : "unset") << c.handed;
+    EXPECT_EQ(handover::take_time_factor(), c.taken);
+    EXPECT_EQ(std::getenv(handover::kTimeFactor), nullptr) << "taken away";
+  }
+  // Anything else set there reads as the usual time.
+  for (const char* odd : {"3", "", "1.5x", "fast"}) {
+    ::setenv(handover::kTimeFactor, odd, 1);
+    EXPECT_EQ(handover::take_time_factor(), 1.0) << odd;
+  }
+  ::setenv(handover::kTimeFactor, "2", 1);
+  handover::release_terminal();
+  EXPECT_EQ(std::getenv(handover::kTimeFactor), nullptr) << "released with the rest";
+}
+
 }  // namespace
