@@ -492,6 +492,26 @@ TEST(ExamEndToEnd, TheToolsThroughTheLauncherWithoutColour) {
   ASSERT_TRUE(t.wait_for_text(25, 2, legend)) << t.screen_text();
   EXPECT_EQ(t.text_at(10, 14, 5), "  (B)");
 
+  // T: the minutes and the arrows go, the clock text stays; T again brings
+  // them back.
+  ASSERT_TRUE(t.wait_for_text(2, 55, "MINUTES LEFT")) << t.screen_text();
+  t.type("t");
+  ASSERT_TRUE(t.wait_for_text(2, 51, std::string(16, ' '))) << t.screen_text();
+  EXPECT_NE(t.text_at(2, 68, 8), std::string(8, ' '));
+  t.type("t");
+  ASSERT_TRUE(t.wait_for_text(2, 55, "MINUTES LEFT")) << t.screen_text();
+
+  // F1: the antonyms' directions again, row 25 naming the keys page; F1
+  // there shows it, and a key brings the question back.
+  t.function_key(1);
+  ASSERT_TRUE(t.wait_for_text(25, 2, "[F1] All keys")) << t.screen_text();
+  t.function_key(1);
+  ASSERT_TRUE(t.wait_for_text(3, 16, "THE KEYS OF THE QUESTION SCREEN")) << t.screen_text();
+  EXPECT_TRUE(t.contains("Testing Mode: hide or show the minutes and time bar"));
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text(1, 12, std::string(9, ' ') + "QUESTION 3 ")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(25, 2, legend)) << t.screen_text();
+
   t.key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
   t.type("y");
