@@ -49,7 +49,7 @@ TEST(TimeOption, TheHelpNamesIt) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string help = testutil::read_file(dir / "out");
   EXPECT_NE(help.find("[--time=1.5|2]"), std::string::npos) << help;
-  EXPECT_NE(help.find("  --time=1.5|2\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("  --time=1.5|2 extended time"), std::string::npos) << help;
 }
 
 }  // namespace
