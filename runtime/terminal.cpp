@@ -432,14 +432,16 @@ std::string Terminal::read_key() {
     decoder_.forget();
     return {};
   }
+  // Nothing taken in and nothing waiting for the rest of its sequence: no
+  // need to read the clock.
+  if (!decoder_.ready() && !decoder_.deadline()) return {};
   return decoder_.next(steady_now());
 }
 
 void Terminal::wait_for_input(double max_seconds) {
   if (!active_ || decoder_.ready() || g_terminate) return;
-  KeyDecoder::Time now = steady_now();
   auto timeout = std::chrono::duration_cast<KeyDecoder::Time>(std::chrono::duration<double>(max_seconds));
-  if (auto d = decoder_.deadline()) timeout = std::min(timeout, std::max(KeyDecoder::Time{0}, *d - now));
+  if (auto d = decoder_.deadline()) timeout = std::min(timeout, std::max(KeyDecoder::Time{0}, *d - steady_now()));
   pump(timeout);
   just_waited_ = true;
 }
