@@ -491,12 +491,7 @@ std::optional<Event> Module::overview() {
     print_inverse(sys_, seen.key + "  ");
     return Event::typed(number_entry(seen.key[0]));
   }
-  restore_screen(question);
-  if (mode_ == Mode::kLearning) {
-    clock_.leave_out_since(opened);
-  } else {
-    catch_up_arrows();
-  }
+  back_to_question(question, opened);
   return std::nullopt;
 }
 
@@ -588,16 +583,20 @@ std::optional<Event> Module::directions_again() {
       refusal_tone();  // nothing before the first page
     }
   }
+  back_to_question(question, opened);
+  return std::nullopt;
+}
+
+void Module::back_to_question(const rt::Screen& question, double opened) {
   restore_screen(question);
   if (mode_ == Mode::kLearning) {
-    // Learning Mode times each question by itself: the reading does not
+    // Learning Mode times each question by itself: the time away does not
     // count against it, so the time bar is where it was.
     clock_.leave_out_since(opened);
   } else {
-    // The section clock ran on while the pages were shown.
+    // The section clock ran on while the question was away.
     catch_up_arrows();
   }
-  return std::nullopt;
 }
 
 void Module::draw_keys_page() {

@@ -214,6 +214,9 @@ class Module {
   // The arrows up to the time now, from the leftmost one shown, after the
   // bar was hidden for a while with the clock running.
   void catch_up_arrows();
+  // The question screen put back after a screen shown over it since
+  // `opened` (directions pages, the overview), with its time bar.
+  void back_to_question(const rt::Screen& question, double opened);
   void question_title();
   // The column of the time bar's arrow at `elapsed` seconds of the section.
   int arrow_column(double elapsed) const;

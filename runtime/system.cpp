@@ -19,7 +19,7 @@ std::filesystem::path absolute_folder(const std::filesystem::path& folder) {
   std::filesystem::path path = std::filesystem::absolute(folder, ec);
   if (ec) return folder;
   path = path.lexically_normal();
-  // "/work/." is "/work/" in normal form.
+  // "/home/ana/." is "/home/ana/" in normal form.
   if (path.filename().empty() && path.has_relative_path()) path = path.parent_path();
   return path;
 }
