@@ -338,22 +338,31 @@ int Module::arrow_column(double elapsed) const {
 // the minutes, which go on all the same.
 void Module::clock_row(double elapsed) {
   const double seconds = seconds_[q_];
+  int arrow = 0;
   if ((!answered_in_visit_ || changed_in_pass_) && elapsed <= seconds + clock_.bar_start()) {
     const int col = arrow_column(elapsed);
-    if (col >= 16 && col <= 40) {
-      arrow_col_ = std::min(arrow_col_, col);
-      if (!timer_hidden()) {
-        sys_.locate(2, col);
-        highlight_colour(sys_);
-        sys_.print("\xAE", true);
-        normal_colour(sys_);
-      }
+    if (col >= 16 && col <= 40) arrow = col;
+  }
+  const float minutes = mode_ == Mode::kTesting && !timer_hidden() ? minutes_at(elapsed) : -1;
+  const double t = now();
+  // Nothing on screen changed since the row was drawn, and neither the
+  // arrow, nor the second of the time of day, nor the minutes would: the
+  // row is as it would be drawn, so a wake costs only these sums.
+  const ClockRowDrawn same{sys_.screen().version(), arrow, minutes};
+  if (clock_row_drawn_ == same && t < time_text_due_) return;
+  if (arrow != 0) {
+    arrow_col_ = std::min(arrow_col_, arrow);
+    if (!timer_hidden()) {
+      sys_.locate(2, arrow);
+      highlight_colour(sys_);
+      sys_.print("\xAE", true);
+      normal_colour(sys_);
     }
   }
   // The time of day is read again only when its second may have changed,
   // and the minutes are formatted only when they change: drawing the same
   // text again changes nothing on screen, so a wait wakes for little.
-  if (const double t = now(); t >= time_text_due_) {
+  if (t >= time_text_due_) {
     const double of_day = sys_.seconds_of_day();
     time_text_ = rt::System::time_of_day(of_day);
     time_text_due_ = t + (1.0 - (of_day - std::floor(of_day)));
@@ -363,6 +372,7 @@ void Module::clock_row(double elapsed) {
   sys_.print(time_text_, true);
   normal_colour(sys_);
   minutes_left(elapsed);
+  clock_row_drawn_ = ClockRowDrawn{sys_.screen().version(), arrow, minutes};
 }
 
 float Module::minutes_at(double elapsed) const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -294,6 +295,16 @@ class Module {
   double time_text_due_ = -1;
   std::string minutes_text_;
   float minutes_shown_ = 0;
+  // What row 2 was last drawn with, and the screen's version right after:
+  // while the screen is unchanged since and none of these would change,
+  // a wake draws nothing at all.
+  struct ClockRowDrawn {
+    std::uint64_t version = 0;
+    int arrow = -1;  // the arrow's column, 0 for none
+    float minutes = -1;
+    bool operator==(const ClockRowDrawn&) const = default;
+  };
+  std::optional<ClockRowDrawn> clock_row_drawn_;
   bool answered_in_visit_ = false;
   bool changed_in_pass_ = false;  // an answer was changed in the after-answer wait
   bool texts_loaded_ = false;

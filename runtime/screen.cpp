@@ -1,12 +1,23 @@
 #include "screen.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace rt {
 
 namespace {
 int index_of(int row, int col) { return (row - 1) * kCols + (col - 1); }
+
+// Stamps are never 0, which a backend may keep for "not drawn".
+std::uint64_t next_stamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 }  // namespace
+
+void Screen::stamp_rows(int first, int last) {
+  for (int r = first; r <= last; ++r) row_stamps_[static_cast<std::size_t>(r - 1)] = next_stamp();
+}
 
 Screen::Screen() { clear(); }
 
@@ -15,6 +26,7 @@ void Screen::clear() {
   row_ = 1;
   col_ = 1;
   ++version_;
+  stamp_rows(1, kRows);
 }
 
 void Screen::color(int fg, int bg) {
@@ -47,6 +59,7 @@ void Screen::newline() {
   std::copy(cells_.begin() + kCols, cells_.begin() + (kRows - 1) * kCols, cells_.begin());
   std::fill(cells_.begin() + (kRows - 2) * kCols, cells_.begin() + (kRows - 1) * kCols, Cell{' ', fg_, bg_, false});
   ++version_;
+  stamp_rows(1, kRows - 1);
 }
 
 void Screen::put(std::uint8_t ch) {
@@ -60,6 +73,7 @@ void Screen::put(std::uint8_t ch) {
   if (!(cell == drawn)) {
     cell = drawn;
     ++version_;
+    stamp_rows(row_, row_);
   }
   ++col_;
 }

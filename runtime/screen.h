@@ -59,10 +59,17 @@ class Screen {
   // the position of a visible cursor, so a backend can tell cheaply
   // whether there is anything to send.
   std::uint64_t version() const { return version_; }
+  // A stamp of the last change of a row (1-25), unique among all the
+  // changes of every screen of the process, copies included: two rows with
+  // the same stamp hold the same cells, so a backend that drew a row at one
+  // stamp need not look at it again while the stamp stays.
+  std::uint64_t row_stamp(int row) const { return row_stamps_[static_cast<std::size_t>(row - 1)]; }
 
  private:
   void newline();
   void put(std::uint8_t ch);
+  // Rows first to last changed: new stamps.
+  void stamp_rows(int first, int last);
 
   std::array<Cell, kRows * kCols> cells_{};
   int row_ = 1;
@@ -72,6 +79,7 @@ class Screen {
   std::uint8_t bg_ = 0;
   bool blink_ = false;
   std::uint64_t version_ = 0;
+  std::array<std::uint64_t, kRows> row_stamps_{};
 };
 
 }  // namespace rt

@@ -44,6 +44,7 @@ void Writer::set_size(int rows, int cols) {
 void Writer::forget() {
   must_clear_ = true;
   known_.fill(false);
+  drawn_stamps_.fill(0);
   pen_known_ = false;
   at_known_ = false;
   cursor_shown_ = -1;
@@ -171,12 +172,17 @@ std::string Writer::draw(const Screen& screen) {
   std::string out;
   take_screen(out);
   if (!screen.cursor_visible()) show_cursor(false, out);
-  for (int r = 0; r < kRows; ++r)
+  for (int r = 0; r < kRows; ++r) {
+    std::uint64_t& drawn = drawn_stamps_[static_cast<std::size_t>(r)];
+    const std::uint64_t stamp = screen.row_stamp(r + 1);
+    if (drawn == stamp) continue;
     for (int c = 0; c < kCols; ++c) {
       const std::size_t i = static_cast<std::size_t>(r * kCols + c);
       const Cell& cell = screen.cell(r + 1, c + 1);
       if (!known_[i] || !(shown_[i] == cell)) put(r, c, cell, out);
     }
+    drawn = stamp;
+  }
   if (screen.cursor_visible()) {
     move_to(screen.cursor_row() - 1, std::min(screen.cursor_col(), kCols) - 1, out);
     show_cursor(true, out);

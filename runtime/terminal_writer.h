@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "screen.h"
@@ -94,6 +95,10 @@ class Writer {
   bool must_clear_ = true;  // what the terminal shows is unknown
   std::array<Cell, kRows * kCols> shown_{};
   std::array<bool, kRows * kCols> known_{};
+  // Per row, the screen's stamp of the row as last drawn (0: not drawn
+  // since the terminal was last known): a row still at that stamp is not
+  // looked at again.
+  std::array<std::uint64_t, kRows> drawn_stamps_{};
   Pen pen_;
   bool pen_known_ = false;
   int row_ = 0, col_ = 0;  // the cursor, 0-based

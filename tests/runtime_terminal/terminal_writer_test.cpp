@@ -95,6 +95,38 @@ TEST(TerminalWriter, UnchangedColoursAreNotSentAgain) {
   EXPECT_EQ(w.draw(s), "<9;4>{g4}ABC{f11}D");
 }
 
+// The writer passes over rows it drew that have not changed since; a
+// screen put in place from a copy, older or newer, still has every row that
+// differs from the terminal drawn.
+TEST(TerminalWriter, EveryRowThatDiffersIsDrawnWhateverScreenItComesFrom) {
+  Writer w = writer();
+  Screen s;
+  w.draw(s);
+  const Screen before = s;
+  put(s, 3, 1, "AAA");
+  EXPECT_EQ(w.draw(s), "<2;0>AAA");
+  Screen copy = s;
+  put(copy, 3, 1, "BB");             // the copy's own change of the same row
+  EXPECT_EQ(w.draw(copy), "~~~BB");  // back over AAA
+  EXPECT_EQ(w.draw(s), "~~AA") << "back to the screen the copy was taken from";
+  EXPECT_EQ(w.draw(before), "~~   ") << "an older copy";
+  EXPECT_EQ(w.draw(before), "");
+  // Rows that scroll up all change; row 25 stays.
+  put(s, 25, 1, "Z");
+  w.draw(s);
+  s.locate(24, 1);
+  s.print("last", true);
+  const std::string scrolled = w.draw(s);
+  EXPECT_NE(scrolled.find("<1;0>AAA"), std::string::npos) << scrolled;
+  EXPECT_NE(scrolled.find("<22;0>last"), std::string::npos) << scrolled;
+  EXPECT_EQ(scrolled.find("<24;"), std::string::npos) << scrolled;
+  // A terminal whose state is unknown gets every row again.
+  w.forget();
+  const std::string all = w.draw(s);
+  EXPECT_NE(all.find("{clear}"), std::string::npos);
+  EXPECT_NE(all.find("Z"), std::string::npos);
+}
+
 TEST(TerminalWriter, MovesAreTheShortestTheTerminalHas) {
   struct Case {
     const char* what;
