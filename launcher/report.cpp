@@ -19,6 +19,7 @@
 #include "testtwo/class_report.h"
 #include "testtwo/clock_file.h"
 #include "testtwo/history.h"
+#include "testtwo/history_table.h"
 #include "testtwo/pairs.h"
 #include "testtwo/report.h"
 
@@ -86,22 +87,8 @@ struct Point {
   std::array<int, 2> scaled{};
 };
 
-// The extended-time factor the stored answers of a pair were given with, as
-// its clock file keeps it (1 without one).
-double stored_time_factor(const fs::path& folder, std::string_view code) {
-  const testtwo::PairData& pair = testtwo::pair_of(code);
-  const auto state = testtwo::clock_file::read(folder, code, {pair.first_section, pair.second_section});
-  return state ? state->time_factor : 1.0;
-}
-
-// "x1.5" for extended time, "" for the usual.
-std::string time_mark(double factor) {
-  return factor == 1.0 ? std::string() : " x" + rt::handover::time_factor_text(factor);
-}
-
-std::string counts(const history::SectionCount& c) {
-  return std::to_string(c.right) + "/" + std::to_string(c.wrong) + "/" + std::to_string(c.omitted);
-}
+using testtwo::history_table::counts;
+using testtwo::history_table::stored_time_factor;
 
 // The scaled scores over the attempts as lines, verbal and math.
 std::string score_chart(const std::vector<Point>& rows) {
@@ -151,7 +138,7 @@ class HistoryReport {
       text_ =
           "Test Two: the history of attempts\n(R/W/O: right, wrong and omitted; Verbal and Math: SAT scores, 200 to "
           "800;\nnow: the answers stored, as last saved)\n\n" +
-          columns({"Attempt", "Date and time", "Sections", "Sec. R/W/O", "Sec. R/W/O", "Verbal", "Math"});
+          testtwo::history_table::heading() + "\n";
     }
   }
 
@@ -186,10 +173,7 @@ class HistoryReport {
                 std::to_string(a.scaled[0]) + "</td><td>" + std::to_string(a.scaled[1]) + "</td><td>x" +
                 rt::handover::time_factor_text(a.time_factor) + "</td></tr>\n";
     } else {
-      text_ += columns({shown_label + time_mark(a.time_factor), rp::visible_text(a.time), sections,
-                        std::to_string(a.sections[0].section) + ": " + counts(a.sections[0]),
-                        std::to_string(a.sections[1].section) + ": " + counts(a.sections[1]),
-                        std::to_string(a.scaled[0]), std::to_string(a.scaled[1])});
+      text_ += testtwo::history_table::row(shown_label, a) + "\n";
     }
   }
 
@@ -212,18 +196,6 @@ class HistoryReport {
   }
 
  private:
-  // Columns: attempt 1, time 10, sections 30, the counts 39 and 53, the
-  // scores 67 and 75: 80 in all.
-  static std::string columns(std::array<std::string, 7> cells) {
-    static constexpr std::size_t kAt[] = {0, 9, 29, 38, 52, 66, 74};
-    std::string line;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      if (line.size() < kAt[i]) line.resize(kAt[i], ' ');
-      line += (i > 0 && line.size() > kAt[i] ? " " : "") + cells[i];
-    }
-    return line + "\n";
-  }
-
   std::string format_;
   std::string text_;
   std::string table_;
@@ -256,18 +228,7 @@ std::string history_report(const fs::path& folder, const std::string& format, lo
   });
   if (!read.file.ok()) throw rp::ReportError(unreadable(folder, read.file));
   skipped = read.skipped;
-  for (const rp::PairAnswers& p : rp::read_answers(folder)) {
-    if (!p.answered()) continue;
-    const auto it = latest.find(p.code);
-    if (it != latest.end() && it->second == p.records) continue;
-    // When the answers were last saved: the attempt's own time, not the
-    // report's.
-    struct stat st {};
-    const std::time_t when =
-        ::stat((folder / testtwo::answer_file_name(p.code)).c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
-    if (auto now = history::current(folder, p.code, p.records, when, stored_time_factor(folder, p.code)))
-      out.row("now", *now);
-  }
+  for (const history::Attempt& now : testtwo::history_table::stored_now(folder, latest)) out.row("now", now);
   return out.finish();
 }
 

@@ -8,6 +8,7 @@
 #include "common.h"
 #include "facts/test_two.h"
 #include "menus.h"
+#include "progress.h"
 #include "testtwo/answer_file.h"
 #include "testtwo/pairs.h"
 
@@ -71,10 +72,31 @@ std::vector<std::string> explain(rt::System& sys, const rt::Error& error) {
               : "Start trevanic again to set it aside and begin with a fresh one."};
 }
 
-// [C] means something only while some answer exists.
-enum class Key { kSections12, kSections45, kScoreAnalysis, kQuit };
-constexpr rt::KeyBinding<Key> kKeys[] = {
-    {"A", Key::kSections12}, {"B", Key::kSections45}, {"C", Key::kScoreAnalysis}, {rt::key::kEscKey, Key::kQuit}};
+// [C] means something only while some answer exists. [P] is named on row
+// 25 only, so that the menu itself stays as it always was.
+enum class Key { kSections12, kSections45, kScoreAnalysis, kProgress, kQuit };
+constexpr rt::KeyBinding<Key> kKeys[] = {{"A", Key::kSections12},
+                                         {"B", Key::kSections45},
+                                         {"C", Key::kScoreAnalysis},
+                                         {"P", Key::kProgress},
+                                         {rt::key::kEscKey, Key::kQuit}};
+constexpr std::string_view kProgressLegend = "[P] Progress: the scores of every attempt";
+
+// Row 25: the progress key's legend, or what the key found instead. The
+// cursor and the colours stay where the menu left them.
+void bottom_row(rt::System& sys, std::string_view words) {
+  const rt::Screen& shown = sys.screen();
+  const int row = shown.cursor_row(), col = shown.cursor_col();
+  sys.color(rt::kBrown, rt::kBlack);
+  sys.locate(25, 1);
+  sys.print(std::string(rt::kCols - 1, ' '));
+  sys.color(rt::kLightCyan, rt::kBlack);
+  sys.locate(25, 2);
+  // Short of the last column, so that the row never scrolls.
+  sys.print(words.substr(0, rt::kCols - 2));
+  sys.color(rt::kBrown, rt::kBlack);
+  sys.locate(row, std::min(col, rt::kCols));
+}
 
 void draw_menu(rt::System& sys, bool exist) {
   sys.color(rt::kBrown, rt::kBlack);
@@ -98,6 +120,7 @@ void draw_menu(rt::System& sys, bool exist) {
     sys.locate(12, 28);
     sys.print("[Esc] Quit", true);
   }
+  bottom_row(sys, kProgressLegend);
 }
 
 }  // namespace
@@ -106,8 +129,13 @@ void hub6(rt::System& sys) {
   sys.set_error_trap(error_trap({.disk_not_ready_line_end = true, .normal_colour_after = true, .explain = explain}));
   bool exist = answers_exist(sys);
   draw_menu(sys, exist);
+  bool told = false;  // row 25 says what [P] found, until the next key
   for (;;) {
     const std::optional<Key> key = rt::action_for(kKeys, sys.wait_key());
+    if (told) {
+      bottom_row(sys, kProgressLegend);
+      told = false;
+    }
     if (key == Key::kSections12) {
       one_moment(sys);
       sys.start_program("EXAM6A");
@@ -119,6 +147,13 @@ void hub6(rt::System& sys) {
     if (key == Key::kScoreAnalysis && exist) {
       one_moment(sys);
       sys.start_program("REVIEW6");
+    }
+    if (key == Key::kProgress) {
+      if (const std::string words = progress(sys); !words.empty()) {
+        bottom_row(sys, words);
+        told = true;
+      }
+      continue;
     }
     if (key == Key::kQuit) {
       sys.cls();

@@ -12,6 +12,12 @@ void rule_line(System& sys);
 // "One moment, please ... ..." with a line end, and sends the screen.
 void one_moment_screen(System& sys, int row, int col);
 
+// Puts a screen saved before (a copy of sys.screen()) back as it was: each
+// cell with its colours, then the current colours and the cursor. Drawn
+// cell by cell through the console, so that the display learns of each
+// change like of any other drawing.
+void restore_screen(System& sys, const Screen& saved);
+
 // The tone of a key without meaning in the menus and the score analysis:
 // 100 Hz for 0.2 ticks.
 inline void error_tone(System& sys) { sys.tone(100, 0.2); }
