@@ -53,7 +53,7 @@ class AnswerSheet {
 
   // Whether the stored answers may be written: only once a Load has
   // finished, and never from inside a failing Save.
-  bool may_save() const { return loaded_ && !saving_; }
+  bool may_save() const { return loaded_ && !saving_ && !practice_; }
   bool loaded() const { return loaded_; }
   bool saving() const { return saving_; }
   // A record changed that the file does not hold yet.
@@ -84,6 +84,9 @@ class AnswerSheet {
     if (c >= 1 && c <= 5) struck_[q][c] = !struck_[q][c];
   }
   void forget_first_attempts();
+  // A practice run: every question not answered, nothing loaded, and
+  // nothing ever saved, checked or erased (may_save() stays false).
+  void start_practice();
 
   // The extended-time factor the loaded answers were given with (the clock
   // file's): the history keeps it with them.
@@ -104,6 +107,7 @@ class AnswerSheet {
   std::vector<bool> marked_;
   std::vector<std::array<bool, 6>> struck_;
   bool loaded_ = false;
+  bool practice_ = false;
   bool saving_ = false;
   bool unsaved_ = false;
   // The answers the run started from, for the history, until the first

@@ -49,6 +49,7 @@ void AnswerSheet::save() {
 }
 
 void AnswerSheet::check_saving() {
+  if (practice_) return;
   // Nothing may be written from the error screen of this check either.
   saving_ = true;
   sys_.open(1, file_, rt::FileMode::kOutput);
@@ -57,6 +58,7 @@ void AnswerSheet::check_saving() {
 }
 
 testtwo::history::Kept AnswerSheet::keep_for_erase() {
+  if (practice_) return {};
   last_kept_ = testtwo::history::keep(sys_.folder(), pair_.code, stored_, answers_time_factor_);
   // What the next save would keep is kept here.
   if (last_kept_.ok()) history_due_.reset();
@@ -104,6 +106,14 @@ void AnswerSheet::record(int q, const std::string& letter, bool first_of_learnin
 
 void AnswerSheet::forget_tries() {
   for (auto& letters : tried_) letters.fill(false);
+}
+
+void AnswerSheet::start_practice() {
+  practice_ = true;
+  loaded_ = false;
+  for (std::string& r : stored_) r.assign(1, '-');
+  forget_tries();
+  forget_first_attempts();
 }
 
 void AnswerSheet::forget_first_attempts() {

@@ -99,6 +99,33 @@ constexpr rt::KeyBinding<Command> kAfterAnswerKeys[] = {
     {"9", Command::kDigit},
 };
 
+// A practice run asks one listed question after another: no overview of a
+// section, no way to another question but Enter to the next of the list.
+constexpr rt::KeyBinding<Command> kPracticeAnswerKeys[] = {
+    {kF1Key, Command::kDirections, kDirectionsLegend},
+    {"M", Command::kMark, kMarkLegend},
+    {"X", Command::kStrike, kStrikeLegend},
+    {"T", Command::kTimer},
+    {"A", Command::kLetter},
+    {"B", Command::kLetter},
+    {"C", Command::kLetter},
+    {"D", Command::kLetter},
+    {"E", Command::kLetter},
+    {"P", Command::kLetter},
+    {kEscKey, Command::kQuitDialog},
+    {"R", Command::kDirections},
+};
+
+constexpr rt::KeyBinding<Command> kPracticeAfterKeys[] = {
+    {kF1Key, Command::kDirections, kDirectionsLegend},
+    {"M", Command::kMark, kMarkLegend},
+    {"X", Command::kStrike, kStrikeLegend},
+    {kEscKey, Command::kQuitDialog},
+    {kEnterKey, Command::kNextQuestion},
+    {"R", Command::kDirections},
+    {"T", Command::kTimer},
+};
+
 // The keys the question screen's wait deals with itself: they leave the
 // legend on row 25.
 bool kept_in_wait(Command c) {
@@ -253,7 +280,8 @@ void Module::draw_time_bar() {
 Module::Step Module::answer_wait() {
   for (;;) {
     draw_time_bar();
-    const Event event = clocked_key_wait(kAnswerKeys);
+    const Event event = clocked_key_wait(practice_ ? std::span<const rt::KeyBinding<Command>>(kPracticeAnswerKeys)
+                                                   : std::span<const rt::KeyBinding<Command>>(kAnswerKeys));
     if (event.kind == Event::kQuit) return Step::kQuit;
     if (event.kind == Event::kTimeUp) return Step::kTimeUp;
     if (event.kind == Event::kDeclined) {
@@ -677,6 +705,7 @@ Module::Step Module::record(const std::string& letter) {
 Module::Step Module::feedback() {
   const std::string x = sheet_.stored(q_);
   const bool right = x[0] == key_letter(q_);
+  if (practice_ && right && practice_right_at_ == 0) practice_right_at_ = attempts_;
   sys_.locate(22, 16);
   highlight_colour(sys_);
   if (right) {
@@ -741,6 +770,7 @@ void Module::navigation_legend() {
 }
 
 Module::Step Module::after_answer() {
+  if (practice_) return practice_after_answer();
   for (;;) {
     navigation_legend();
     const Event event = clocked_key_wait(kAfterAnswerKeys);
@@ -838,6 +868,22 @@ Module::Step Module::move_on() {
   attempts_ = 0;
   ++q_;
   return q_ <= section_last_ ? Step::kSetup : Step::kSectionEnd;
+}
+
+Module::Step Module::practice_after_answer() {
+  practice_over_ = true;
+  for (;;) {
+    rt::rule_line(sys_);
+    print_at(sys_, 24, 1, kBlank80);
+    sys_.locate(24, 2);
+    sys_.print(std::string("[") + "\x11\xC4\xD9" +
+               (practice_place_ < practice_count_ ? "] Next question" : "] The summary"));
+    const std::string place = "Practice: " + std::to_string(practice_place_) + " of " + std::to_string(practice_count_);
+    print_at(sys_, 24, 79 - static_cast<int>(place.size()), place);
+    const Event event = clocked_key_wait(kPracticeAfterKeys);
+    if (event.kind == Event::kQuit) return Step::kQuit;
+    if (event.kind == Event::kKey && event.command == Command::kNextQuestion) return Step::kMoveOn;
+  }
 }
 
 Module::Step Module::section_end() {

@@ -23,6 +23,7 @@
 #include "runtime/runtime.h"
 #include "testtwo/clock_file.h"
 #include "testtwo/pairs.h"
+#include "testtwo/practice.h"
 #include "testtwo/question_file.h"
 
 namespace exam {
@@ -63,6 +64,14 @@ class Module {
   Module(rt::System& sys, const PairData& pair);
   // Runs the module to its end: it starts HUB6 or ends on the error screen.
   [[noreturn]] void run();
+
+  // A practice run (practice.cpp): the module set up for it, then one
+  // question of the pair at a time in Learning Mode, with neither the answer
+  // file nor the clock file written and no attempt kept. `place` and
+  // `count` say where in the run's list the question stands; `quit` is set
+  // when Esc and Y ended the run on it.
+  void start_practice();
+  testtwo::practice::Ended practise(int q, int place, int count, bool& quit);
 
  private:
   // The steps of the program. Each returns the step that follows, so the
@@ -199,6 +208,9 @@ class Module {
   Step move_on();
   Step section_end();
   Step section_left();
+  // The after-answer wait of a practice run: Enter goes on to the next
+  // question of the list, the tools and the directions as in the test.
+  Step practice_after_answer();
   Event clocked_key_wait(std::span<const rt::KeyBinding<Command>> keys);
   // Row 25: the legends of the keys of a wait, drawn while it waits and
   // blanked when it returns. Returns the text drawn.
@@ -341,6 +353,16 @@ class Module {
   // The module menu has told what is wrong with the history (once a run).
   bool history_told_ = false;
   bool history_row_shown_ = false;  // row 25 of the menu holds such words now
+
+  // A practice run: the question's place in the run's list, the try at
+  // which it was first answered right (0: not yet), whether it has ended,
+  // and the blocks whose directions the run has shown.
+  bool practice_ = false;
+  int practice_place_ = 0;
+  int practice_count_ = 0;
+  int practice_right_at_ = 0;
+  bool practice_over_ = false;
+  std::vector<int> practice_blocks_shown_;
 
   // On the error screen no key wait saves.
   bool in_error_screen_ = false;

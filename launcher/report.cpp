@@ -144,6 +144,7 @@ class HistoryReport {
 
   void row(const std::string& label, const history::Attempt& a) {
     ++rows_;
+    ++entries_;
     // For people: the pair as its sections, and the answers stored (one
     // sitting, even when both pairs are in it) labelled once.
     const std::string shown_label = label == "now" && last_label_ == "now" ? std::string() : label;
@@ -163,7 +164,7 @@ class HistoryReport {
       for (std::string* t : {&shown.time, &shown.pair, &shown.other_pair}) *t = rp::visible_text(*t);
       for (std::vector<std::string>* v : {&shown.answers, &shown.other_answers})
         for (std::string& t : *v) t = rp::visible_text(t);
-      text_ += std::string(rows_ > 1 ? ",\n" : "") + "  {\"attempt\": \"" + label + "\", " +
+      text_ += std::string(entries_ > 1 ? ",\n" : "") + "  {\"attempt\": \"" + label + "\", " +
                history::line_of(shown).substr(1);
     } else if (format_ == "html") {
       points_.push_back({label, a.scaled});
@@ -177,12 +178,59 @@ class HistoryReport {
     }
   }
 
+  // A practice run, in the file's order among the attempts: its subject,
+  // how many questions, and how they ended.
+  void practice_row(const history::Practice& p) {
+    using E = testtwo::practice::Ended;
+    int first = 0, hint = 0, shown = 0;
+    for (E e : p.ended) {
+      first += e == E::kFirstTry;
+      hint += e == E::kAfterHint;
+      shown += e == E::kShown;
+    }
+    const int n = static_cast<int>(p.items.size());
+    ++entries_;
+    last_label_ = "practice";
+    const std::string subject = p.subject == "math" ? "Math" : "Verbal";
+    if (format_ == "csv") {
+      // The attempt's columns, read for a practice run: the number of
+      // questions, then right at the first try, after a hint, shown.
+      text_ += "practice," + rp::csv_text(p.time) + "," + rp::csv_text(pairs_of(p)) + "," + std::to_string(n) + "," +
+               std::to_string(first) + "," + std::to_string(hint) + "," + std::to_string(shown) + ",,,,,,,\r\n";
+    } else if (format_ == "json") {
+      history::Practice shown_p = p;
+      for (std::string* t : {&shown_p.time, &shown_p.subject}) *t = rp::visible_text(*t);
+      for (testtwo::practice::Item& i : shown_p.items) i.pair = rp::visible_text(i.pair);
+      text_ += std::string(entries_ > 1 ? ",\n" : "") + "  {\"attempt\": \"practice\", " +
+               history::practice_line_of(shown_p).substr(history::kPracticeWord.size() + 1);
+    } else if (format_ == "html") {
+      table_ += "<tr><td>practice</td><td>" + rp::html_escape(p.time) + "</td><td>" + subject +
+                "</td><td colspan=\"5\">" + std::to_string(first) + " of " + std::to_string(n) +
+                " right at the first try, " + std::to_string(hint) + " after a hint, " + std::to_string(shown) +
+                " shown</td></tr>\n";
+    } else {
+      std::string line = "practice";
+      line.resize(9, ' ');
+      line += rp::visible_text(p.time);
+      line.resize(std::max<std::size_t>(line.size() + 1, 29), ' ');
+      line += subject;
+      line.resize(38, ' ');
+      line += std::to_string(first) + " of " + std::to_string(n) + " first try, " + std::to_string(hint) + " hint, " +
+              std::to_string(shown) + " shown";
+      text_ += line + "\n";
+      practice_ = true;
+    }
+  }
+
   std::string finish() {
     if (format_ == "csv") return std::move(text_);
-    if (format_ == "json") return std::move(text_) + (rows_ > 0 ? "\n" : "") + "]\n";
+    if (format_ == "json") return std::move(text_) + (entries_ > 0 ? "\n" : "") + "]\n";
     if (format_ != "html")
       return std::move(text_) + (rows_ == 0 ? "No attempts yet.\n" : "") +
-             (extended_ ? "(x1.5, x2: taken with extended time, 1.5 or 2 times the usual)\n" : "");
+             (extended_ ? "(x1.5, x2: taken with extended time, 1.5 or 2 times the usual)\n" : "") +
+             (practice_ ? "(practice: a practice run from the score analysis; first try: right at the\n"
+                          "first try, hint: right after a hint, shown: the answer shown)\n"
+                        : "");
     std::string o =
         "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n<meta "
         "charset=\"utf-8\"/>\n<title>Test Two: the history of attempts</title>\n<style>\nbody{font-family:sans-serif;"
@@ -200,7 +248,21 @@ class HistoryReport {
   std::string text_;
   std::string table_;
   std::vector<Point> points_;
-  std::size_t rows_ = 0;
+  // The pairs of a practice run's questions, "6A 6B".
+  static std::string pairs_of(const history::Practice& p) {
+    std::string out;
+    for (std::string_view code : {"6A", "6B"})
+      for (const testtwo::practice::Item& i : p.items)
+        if (i.pair == code) {
+          out += (out.empty() ? "" : " ") + std::string(code);
+          break;
+        }
+    return out;
+  }
+
+  std::size_t rows_ = 0;     // attempts
+  std::size_t entries_ = 0;  // attempts and practice runs
+  bool practice_ = false;    // a practice row in the text
   std::string last_label_;
   bool extended_ = false;  // a row taken with extended time
 };
@@ -221,11 +283,17 @@ std::string history_report(const fs::path& folder, const std::string& format, lo
   HistoryReport out(format);
   std::map<std::string, std::vector<std::string>> latest;  // by pair: its latest attempt's answers
   std::size_t n = 0;
-  const history::ReadResult read = history::for_each(folder, [&](history::Attempt&& a) {
-    out.row(std::to_string(++n), a);
-    latest[a.pair] = std::move(a.answers);
-    return true;
-  });
+  const history::ReadResult read = history::for_each_entry(
+      folder,
+      [&](history::Attempt&& a) {
+        out.row(std::to_string(++n), a);
+        latest[a.pair] = std::move(a.answers);
+        return true;
+      },
+      [&](history::Practice&& p) {
+        out.practice_row(p);
+        return true;
+      });
   if (!read.file.ok()) throw rp::ReportError(unreadable(folder, read.file));
   skipped = read.skipped;
   for (const history::Attempt& now : testtwo::history_table::stored_now(folder, latest)) out.row("now", now);

@@ -1,5 +1,6 @@
 #include "review/analysis.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "review/print.h"
 #include "review/walk.h"
+#include "testtwo/history.h"
 #include "testtwo/pairs.h"
 #include "testtwo/scoring.h"
 #include "testtwo/subject.h"
@@ -32,7 +34,34 @@ const std::string kFullLegend =
 // Row 25 names the print key a terminal does give; the incorrect-answers
 // screen has it after the walk keys.
 constexpr std::string_view kPrintLegend = "[Ctrl-P] Print screen";
-constexpr std::string_view kShortPrintLegend = "[Ctrl-P] Print";
+// The incorrect-answers screen names its walks, its practice runs and the
+// print key; the skill-areas screen its practice of an area after the
+// print key.
+constexpr std::string_view kIncorrectLegend =
+    "[W]/[S] Walk: missed/passed  [P]/[R] Practise missed/+passed  [Ctrl-P] Print";
+constexpr std::string_view kSkillsLegend = "  [P] Practise a skill area";
+static_assert(3 + kIncorrectLegend.size() <= 79, "row 25 of the incorrect answers runs into column 80");
+
+namespace practice = testtwo::practice;
+
+// The practice keys of the incorrect-answers screen: the missed questions,
+// or the missed ones with the passed and unanswered.
+enum class Practise { kMissed, kNotRight };
+constexpr rt::KeyBinding<Practise> kPractiseKeys[] = {{"P", Practise::kMissed}, {"R", Practise::kNotRight}};
+// P on the skill-areas screen asks for an area.
+constexpr std::string_view kAreaKey = "P";
+
+// The keys of the area's number: digits, Enter, Esc, and Backspace.
+enum class AreaKey { kDigit, kEnter, kEsc, kBack };
+constexpr rt::KeyBinding<AreaKey> kAreaKeys[] = {
+    {"0", AreaKey::kDigit},   {"1", AreaKey::kDigit},   {"2", AreaKey::kDigit},  {"3", AreaKey::kDigit},
+    {"4", AreaKey::kDigit},   {"5", AreaKey::kDigit},   {"6", AreaKey::kDigit},  {"7", AreaKey::kDigit},
+    {"8", AreaKey::kDigit},   {"9", AreaKey::kDigit},   {"\r", AreaKey::kEnter}, {"\x1B", AreaKey::kEsc},
+    {"\x7F", AreaKey::kBack}, {"\x08", AreaKey::kBack},
+};
+
+// The summary's one key, back to the analysis.
+constexpr rt::KeyBinding<bool> kSummaryKeys[] = {{"\r", true}};
 
 enum class Page { kReminder, kSummary, kSkills, kIncorrect };
 
@@ -71,7 +100,8 @@ int text_length(float v) { return static_cast<int>(rt::number_text(v).size()); }
 
 class Analysis {
  public:
-  Analysis(rt::System& sys, const Subject& subject) : sys_(sys), s_(subject) {}
+  Analysis(rt::System& sys, const Subject& subject, practice::Runner practise)
+      : sys_(sys), s_(subject), practise_(std::move(practise)) {}
 
   [[noreturn]] void run() {
     for (;;) {
@@ -153,15 +183,16 @@ class Analysis {
         draw_incorrect();
         return;  // its row 25 names the print key with the walk keys
     }
-    print_legend();
+    print_legend(page);
   }
 
   // Drawn with the page, not with the legend of each key wait: a print's
   // message on row 25 stays until the page is left.
-  void print_legend() {
+  void print_legend(Page page) {
     sys_.locate(25, 4);
     sys_.color(kLightCyan, kBlack);
     sys_.print(kPrintLegend);
+    if (page == Page::kSkills) sys_.print(kSkillsLegend);
     sys_.color(kBrown, kBlack);
   }
 
@@ -285,15 +316,12 @@ class Analysis {
     sys_.color(kBrown, kBlack);
   }
 
-  // Row 25 names the walk keys and the print key, in the colours of the
-  // legend above it.
+  // Row 25 names the walk keys, the practice keys and the print key, in the
+  // colours of the legend above it.
   void walk_legend() {
-    std::string text;
-    for (const rt::KeyBinding<Walk>& b : kWalkKeys) text += (text.empty() ? "" : "  ") + std::string(b.legend);
-    text += "  " + std::string(kShortPrintLegend);
     sys_.locate(25, 4);
     sys_.color(kLightCyan, kBlack);
-    sys_.print(text);
+    sys_.print(kIncorrectLegend);
   }
 
   // Nine numbers a row, last digits in columns 24, 28, ... 56; the row moves
@@ -370,6 +398,11 @@ class Analysis {
         return go == Go::kIncorrect && !any_incorrect(s_, answers_) ? Go::kToReview : go;
       }
       if (page == Page::kIncorrect && walk(key)) continue;
+      if (page == Page::kIncorrect && practise_listed(key)) continue;
+      if (page == Page::kSkills && rt::key_matches(kAreaKey, key)) {
+        practise_area();
+        continue;
+      }
       if (key == kPrintKey) {
         print_screen(sys_, std::time(nullptr));
         continue;
@@ -391,6 +424,168 @@ class Analysis {
     return true;
   }
 
+  // ---- Practice runs ----
+
+  // A practice key on the incorrect-answers screen: the run, its summary,
+  // then the list drawn again as it was. False when the key starts no run.
+  bool practise_listed(std::string_view key) {
+    const std::optional<Practise> which = rt::action_for(kPractiseKeys, key);
+    if (!which) return false;
+    std::vector<int> numbers = walk_numbers(s_, answers_, Walk::kMissed);
+    if (*which == Practise::kNotRight) {
+      const std::vector<int> skipped = walk_numbers(s_, answers_, Walk::kSkipped);
+      numbers.insert(numbers.end(), skipped.begin(), skipped.end());
+      // As the screen lists them: section by section, increasing.
+      std::sort(numbers.begin(), numbers.end());
+    }
+    if (!practise_ || numbers.empty()) return false;
+    run_practice(numbers, *which == Practise::kMissed ? "The questions answered incorrectly"
+                                                      : "The questions answered incorrectly, passed or unanswered");
+    draw_incorrect();
+    return true;
+  }
+
+  // P on the skill-areas screen: row 25 asks for an area's number as the
+  // screen lists it; its questions are practised, the missed ones (wrong,
+  // passed or unanswered) first, each part in the listed order.
+  void practise_area() {
+    if (!practise_) {
+      error_tone();
+      return;
+    }
+    const std::string prompt = "Practise which skill area (1-" + std::to_string(s_.areas) + ")? ";
+    const auto row25 = [&](std::string_view text) {
+      sys_.locate(25, 1);
+      sys_.color(kBrown, kBlack);
+      sys_.print(std::string(79, ' '));
+      sys_.locate(25, 4);
+      sys_.color(kLightCyan, kBlack);
+      sys_.print(text);
+    };
+    std::string typed;
+    for (;;) {
+      row25(prompt);
+      sys_.color(kBlack, kLightCyan);
+      sys_.print(typed + " ");
+      sys_.color(kBrown, kBlack);
+      const rt::Waited<AreaKey> seen =
+          rt::wait(sys_, rt::Wait<AreaKey>{.keys = kAreaKeys, .refuse = [this] { error_tone(); }});
+      if (seen.action == AreaKey::kEsc) {
+        row25(kPrintLegend);
+        sys_.print(kSkillsLegend);
+        sys_.color(kBrown, kBlack);
+        return;
+      }
+      if (seen.action == AreaKey::kBack) {
+        if (typed.empty()) error_tone();
+        if (!typed.empty()) typed.pop_back();
+        continue;
+      }
+      if (seen.action == AreaKey::kDigit) {
+        if (typed.size() >= 2) {
+          error_tone();
+        } else {
+          typed += seen.key;
+        }
+        continue;
+      }
+      if (typed.empty()) {
+        error_tone();
+        continue;
+      }
+      break;
+    }
+    const int area = std::stoi(typed);
+    std::vector<int> missed, rest;
+    if (area >= 1 && area <= s_.areas)
+      for (int j = 1; j <= s_.questions; ++j) {
+        if (testtwo::area_code(s_.codes, j) != area) continue;
+        const bool right = classify(answers_[static_cast<std::size_t>(j - 1)], key_letter(s_, j)) == Mark::kRight;
+        (right ? rest : missed).push_back(j);
+      }
+    if (missed.empty() && rest.empty()) {
+      error_tone();
+      row25("There is no skill area " + typed + " here: type 1 to " + std::to_string(s_.areas) + ".");
+      sys_.color(kBrown, kBlack);
+      return;
+    }
+    missed.insert(missed.end(), rest.begin(), rest.end());
+    run_practice(missed, "Skill area " + std::to_string(area) + ": " +
+                             std::string(s_.area_names[static_cast<std::size_t>(area - 1)]));
+    draw_skills();
+    print_legend(Page::kSkills);
+  }
+
+  // The run over analysis numbers, its line in HISTORY, and its summary
+  // until Enter.
+  void run_practice(const std::vector<int>& numbers, const std::string& what) {
+    practice::Summary summary;
+    for (int j : numbers) {
+      const Place p = place_of(s_, j);
+      summary.items.push_back({std::string(p.pair_code), p.pair_wide});
+    }
+    summary.ended = practise_(sys_, summary.items);
+    summary.ended.resize(summary.items.size(), practice::Ended::kOpen);
+    namespace history = testtwo::history;
+    const std::string subject = subject_word();
+    const std::optional<history::Practice> before = history::latest_practice(sys_.folder(), summary.items);
+    const history::Kept kept =
+        history::append_practice(sys_.folder(), history::practice_now(subject, summary, std::time(nullptr)));
+    draw_practice_summary(summary, what, before ? std::optional<int>(before->first_tries()) : std::nullopt, kept);
+    rt::wait(sys_, rt::Wait<bool>{.keys = kSummaryKeys, .refuse = [this] { error_tone(); }});
+  }
+
+  std::string subject_word() const { return &s_ == &testtwo::math() ? "math" : "verbal"; }
+
+  void draw_practice_summary(const practice::Summary& summary, const std::string& what, std::optional<int> first_before,
+                             const testtwo::history::Kept& kept) {
+    title_bar();
+    sys_.locate(3, 31);
+    sys_.color(kBrown, kBlack);
+    sys_.print("PRACTICE SUMMARY");
+    sys_.locate(5, 1 + (80 - static_cast<int>(std::min<std::size_t>(what.size(), 78))) / 2);
+    sys_.color(kLightCyan, kBlack);
+    sys_.print(what.substr(0, 78));
+    sys_.color(kBrown, kBlack);
+    const int total = static_cast<int>(summary.items.size());
+    const int first = summary.count(practice::Ended::kFirstTry);
+    const int open = summary.count(practice::Ended::kOpen);
+    const std::pair<std::string_view, int> rows[] = {
+        {"Questions in the run", total},
+        {"Right at the first try", first},
+        {"Right after a hint", summary.count(practice::Ended::kAfterHint)},
+        {"Shown (no right answer)", summary.count(practice::Ended::kShown)},
+        {"Not finished (ended early)", open},
+    };
+    int row = 8;
+    for (const auto& [label, n] : rows) {
+      if (label.starts_with("Not finished") && n == 0) continue;
+      sys_.locate(row, 22);
+      sys_.print(label);
+      const std::string number = std::to_string(n);
+      sys_.locate(row, 58 - static_cast<int>(number.size()));
+      sys_.print(number);
+      row += 2;
+    }
+    std::string line = std::to_string(first) + " of " + std::to_string(total) + " right at the first try";
+    if (first_before) {
+      line += *first_before < first   ? ", up from " + std::to_string(*first_before)
+              : *first_before > first ? ", down from " + std::to_string(*first_before)
+                                      : ", as last time";
+    }
+    sys_.locate(row + 1, 1 + (80 - static_cast<int>(line.size() + 1)) / 2);
+    sys_.color(kLightCyan, kBlack);
+    sys_.print(line + ".");
+    rt::rule_line(sys_);
+    sys_.locate(24, 4);
+    sys_.print(std::string("[") + "\x11\xC4\xD9" + "] Back to the analysis");
+    if (!kept.ok()) {
+      sys_.locate(25, 4);
+      sys_.print((testtwo::history::what_is_wrong(kept) + ": this practice is not kept in it.").substr(0, 76));
+    }
+    sys_.color(kBrown, kBlack);
+  }
+
   void error_tone() { review::error_tone(sys_); }
 
   [[noreturn]] void leave(std::string_view program) {
@@ -407,12 +602,13 @@ class Analysis {
   AreaValues priority_{};
   int col_ = 18;  // placement of the incorrect-answer numbers
   QuestionTexts texts_;
+  practice::Runner practise_;
 };
 
 }  // namespace
 
-void run_analysis(rt::System& sys, const Subject& subject) {
-  Analysis analysis(sys, subject);
+void run_analysis(rt::System& sys, const Subject& subject, practice::Runner practise) {
+  Analysis analysis(sys, subject, std::move(practise));
   analysis.run();
 }
 

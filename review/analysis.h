@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/runtime.h"
+#include "testtwo/practice.h"
 #include "testtwo/question_file.h"
 #include "testtwo/scoring.h"
 #include "testtwo/subject.h"
@@ -35,6 +36,11 @@ inline constexpr int kFile = 2;
 // starting REVIEW6 or HUB6. It sets no error trap: a missing or short answer
 // file ends it with the platform's report; a question text file that the
 // walk cannot read shows its error on the question's page instead.
-void run_analysis(rt::System& sys, const Subject& subject);
+//
+// With a practice runner (the test module's, passed in by the program), P
+// and R on the incorrect-answers screen and P on the skill-areas screen
+// start a practice run of listed questions; its summary leads back to the
+// page it was started from. Without one those keys give the error tone.
+void run_analysis(rt::System& sys, const Subject& subject, testtwo::practice::Runner practise = nullptr);
 
 }  // namespace review

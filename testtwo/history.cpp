@@ -250,13 +250,15 @@ std::optional<std::string_view> pair_at_a_glance(std::string_view line) {
 
 // Ends a last line cut short by a crash, then writes the line: one write,
 // flushed and synced.
-Kept append_to(int fd, off_t size, const Attempt& a) {
-  std::string text = line_of(a) + "\n";
+Kept append_text(int fd, off_t size, const std::string& line) {
+  std::string text = line + "\n";
   char last = '\n';
   if (size > 0 && read_at(fd, &last, 1, size - 1) && last != '\n') text.insert(0, "\n");
   if (!rt::write_all(fd, text) || ::fsync(fd) != 0) return {State::kFailed, errno};
   return {};
 }
+
+Kept append_to(int fd, off_t size, const Attempt& a) { return append_text(fd, size, line_of(a)); }
 
 Kept close_with(int fd, Kept k) {
   const bool closed = ::close(fd) == 0;
@@ -364,6 +366,11 @@ std::optional<Attempt> parse(std::string_view line) {
 }
 
 ReadResult for_each(const fs::path& folder, const std::function<bool(Attempt&&)>& each) {
+  return for_each_entry(folder, each, nullptr);
+}
+
+ReadResult for_each_entry(const fs::path& folder, const std::function<bool(Attempt&&)>& each,
+                          const std::function<bool(Practice&&)>& each_practice) {
   ReadResult result;
   int fd = -1;
   off_t size = 0;
@@ -377,6 +384,15 @@ ReadResult for_each(const fs::path& folder, const std::function<bool(Attempt&&)>
     bool go_on = true;
     if (overlong) {
       ++result.skipped;
+    } else if (line.starts_with(kPracticeWord)) {
+      // A practice run: only a reader of both kinds counts a damaged one.
+      if (each_practice) {
+        if (std::optional<Practice> p = parse_practice(line)) {
+          go_on = each_practice(std::move(*p));
+        } else {
+          ++result.skipped;
+        }
+      }
     } else if (!line.empty()) {
       if (std::optional<Attempt> a = parse(line)) {
         go_on = each(std::move(*a));
@@ -485,6 +501,117 @@ Kept keep(const fs::path& folder, std::string_view pair_code, std::span<const st
   });
   if (held) return close_with(fd, {});
   return close_with(fd, append_to(fd, size, *now));
+}
+
+int Practice::first_tries() const {
+  return static_cast<int>(std::count(ended.begin(), ended.end(), practice::Ended::kFirstTry));
+}
+
+namespace {
+
+constexpr practice::Ended kEndings[] = {practice::Ended::kFirstTry, practice::Ended::kAfterHint,
+                                        practice::Ended::kShown, practice::Ended::kOpen};
+
+std::optional<test_two::Subject> subject_named(std::string_view name) {
+  if (name == "verbal") return test_two::Subject::kVerbal;
+  if (name == "math") return test_two::Subject::kMath;
+  return std::nullopt;
+}
+
+std::string stamp_of(std::time_t when) {
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  return stamp;
+}
+
+std::vector<practice::Item> sorted(std::vector<practice::Item> items) {
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+}  // namespace
+
+std::string practice_line_of(const Practice& p) {
+  json questions = json::array();
+  for (std::size_t i = 0; i < p.items.size(); ++i)
+    questions.push_back(
+        json::array({p.items[i].pair, p.items[i].number,
+                     std::string(practice::word_of(i < p.ended.size() ? p.ended[i] : practice::Ended::kOpen))}));
+  const json j = {{"time", p.time}, {"subject", p.subject}, {"questions", questions}};
+  return std::string(kPracticeWord) + j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<Practice> parse_practice(std::string_view line) {
+  if (line.size() > kMaxLineBytes || !line.starts_with(kPracticeWord)) return std::nullopt;
+  try {
+    const nlohmann::json j = nlohmann::json::parse(line.substr(kPracticeWord.size()));
+    Practice p;
+    p.time = j.at("time").get<std::string>();
+    p.subject = j.at("subject").get<std::string>();
+    const std::optional<test_two::Subject> subject = subject_named(p.subject);
+    if (!subject || !time_stamp(p.time)) return std::nullopt;
+    const nlohmann::json& questions = j.at("questions");
+    // At most every question of the subject, each once.
+    if (!questions.is_array() || questions.empty() ||
+        questions.size() > static_cast<std::size_t>(test_two::kVerbal.questions + test_two::kMath.questions))
+      return std::nullopt;
+    for (const nlohmann::json& q : questions) {
+      if (!q.is_array() || q.size() != 3) return std::nullopt;
+      const test_two::Pair* pair = pair_of(q.at(0).get<std::string>());
+      if (!pair) return std::nullopt;
+      const std::optional<int> number = int_in(q.at(1), 1, pair->question_count());
+      if (!number || pair->subject(*number) != *subject) return std::nullopt;
+      const std::string word = q.at(2).get<std::string>();
+      const auto* e = std::find_if(std::begin(kEndings), std::end(kEndings),
+                                   [&](practice::Ended x) { return practice::word_of(x) == word; });
+      if (e == std::end(kEndings)) return std::nullopt;
+      p.items.push_back({std::string(pair->code), *number});
+      p.ended.push_back(*e);
+    }
+    const std::vector<practice::Item> order = sorted(p.items);
+    if (std::adjacent_find(order.begin(), order.end()) != order.end()) return std::nullopt;
+    return p;
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
+Practice practice_now(std::string_view subject, const practice::Summary& summary, std::time_t when) {
+  Practice p;
+  p.time = stamp_of(when);
+  p.subject = std::string(subject);
+  p.items = summary.items;
+  p.ended = summary.ended;
+  p.ended.resize(p.items.size(), practice::Ended::kOpen);
+  return p;
+}
+
+Kept append_practice(const fs::path& folder, const Practice& p) {
+  int fd = -1;
+  off_t size = 0;
+  const Kept opened = open_file(folder / kFileName, kForWriting, fd, size);
+  if (fd < 0) return opened;
+  return close_with(fd, append_text(fd, size, practice_line_of(p)));
+}
+
+std::optional<Practice> latest_practice(const fs::path& folder, std::span<const practice::Item> items) {
+  const std::vector<practice::Item> wanted = sorted({items.begin(), items.end()});
+  int fd = -1;
+  off_t size = 0;
+  open_file(folder / kFileName, kForReading, fd, size);
+  if (fd < 0) return std::nullopt;
+  std::optional<Practice> found;
+  lines_from_the_end(fd, size, [&](std::string_view line) {
+    if (!line.starts_with(kPracticeWord)) return true;
+    std::optional<Practice> p = parse_practice(line);
+    if (!p || sorted(p->items) != wanted) return true;
+    found = std::move(p);
+    return false;
+  });
+  ::close(fd);
+  return found;
 }
 
 Kept look(const fs::path& folder) {

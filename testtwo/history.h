@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "testtwo/practice.h"
+
 namespace testtwo::history {
 
 inline constexpr std::string_view kFileName = "HISTORY";
@@ -93,7 +95,8 @@ struct ReadResult {
 
 // Every whole attempt of the folder's history, oldest first, handed to
 // each as it is read, line by line: neither the file nor its attempts are
-// held. Stops early when each returns false. The file is opened without
+// held. Stops early when each returns false. Practice lines (below) are
+// passed over and not counted as skipped. The file is opened without
 // following a link and without waiting; one that is not a regular file of
 // its own is not read (the result says what it is).
 ReadResult for_each(const std::filesystem::path& folder, const std::function<bool(Attempt&&)>& each);
@@ -126,5 +129,44 @@ Kept keep(const std::filesystem::path& folder, std::string_view pair_code, std::
 // before anything is answered: kKept when it is missing or a writable
 // regular file of its own.
 Kept look(const std::filesystem::path& folder);
+
+// ---- Practice runs ----
+// A practice run of the score analysis is a line of its own kind: the word
+// "practice", a blank, then its values as JSON. parse() is nullopt for it.
+inline constexpr std::string_view kPracticeWord = "practice ";
+
+struct Practice {
+  std::string time;     // local "2026-12-24 09:35:12"
+  std::string subject;  // "verbal" or "math"
+  // The questions in the order asked, and how each ended (kOpen: not
+  // finished, the run was ended early).
+  std::vector<practice::Item> items;
+  std::vector<practice::Ended> ended;
+
+  int first_tries() const;
+};
+
+// The line (no line end) and back; nullopt for a line that is not a whole
+// practice run or holds a value the programs never write: an unknown
+// subject or pair, a question outside its pair or of the other subject, a
+// word for the end of a question that is none of practice::word_of's, no
+// questions, a time not of the form "2026-12-24 09:35:12".
+std::string practice_line_of(const Practice& p);
+std::optional<Practice> parse_practice(std::string_view line);
+
+// A practice run of subject ("verbal", "math") now, as the line keeps it.
+Practice practice_now(std::string_view subject, const practice::Summary& summary, std::time_t when);
+
+// Appends the run's line by the rules of append().
+Kept append_practice(const std::filesystem::path& folder, const Practice& p);
+
+// The latest practice run of the same questions (in any order), read from
+// the file's end; nullopt when there is none or the file cannot be read.
+std::optional<Practice> latest_practice(const std::filesystem::path& folder, std::span<const practice::Item> items);
+
+// Every attempt and every practice run, in the file's order, each handed to
+// its own function; a damaged line of either kind counts as skipped.
+ReadResult for_each_entry(const std::filesystem::path& folder, const std::function<bool(Attempt&&)>& each_attempt,
+                          const std::function<bool(Practice&&)>& each_practice);
 
 }  // namespace testtwo::history

@@ -30,7 +30,8 @@ const std::string kShortLegend = "[\x18] Return to previous screen    [\x11\xC4\
 const std::string kFullLegend = "[Prt Sc] Print screen    [\x18] Return to previous screen    [\x11\xC4\xD9] Continue";
 // Row 25 of every page names the print key that a terminal gives.
 const std::string kPrintLegend = "[Ctrl-P] Print screen";
-const std::string kWalkAndPrintLegend = "[W] Walk the missed questions  [S] The passed and unanswered  [Ctrl-P] Print";
+const std::string kWalkAndPrintLegend = "[W]/[S] Walk: missed/passed  [P]/[R] Practise missed/+passed  [Ctrl-P] Print";
+const std::string kSkillsPrintLegend = "[Ctrl-P] Print screen  [P] Practise a skill area";
 
 // What the two programs place differently.
 struct Layout {
@@ -354,6 +355,7 @@ TEST(SkillAreas, RowsHeadingsAndPrioritiesOfBothPrograms) {
                                                                                     {16, "Reading Comprehension"}}
                                                        : std::map<int, std::string>{{3, ""}};
     Expected e = framed(*c.l);
+    e.at(25, 4, kSkillsPrintLegend);
     e.at(2, 20, "SKILL AREAS         PRIORITY TOTAL RIGHT");
     for (const auto& [row, text] : headings) e.at(row, 20, text + std::string(40 - text.size(), '-'));
     int row = 3;
@@ -629,7 +631,9 @@ TEST(PrintKey, NamedOnRowTwentyFiveOfEveryPage) {
   for (const Layout* l : {&kMath, &kVerbal}) {
     for (Page p : kPages) {
       const std::string what = std::string(l->program) + " on the " + page_name(p);
-      const std::string name = p == Page::kIncorrect ? kWalkAndPrintLegend : kPrintLegend;
+      const std::string name = p == Page::kIncorrect ? kWalkAndPrintLegend
+                               : p == Page::kSkills  ? kSkillsPrintLegend
+                                                     : kPrintLegend;
       Session s(*l);
       // Ctrl-P, a refused key, the up arrow and Enter: the page again.
       s.keys(kReach.at(p)).keys({"\x10", "X", kUp, kEnter});

@@ -288,3 +288,78 @@ TEST(ReviewEndToEnd, CtrlPSavesTheScreenInTheWorkingFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A practice run in a real terminal: HUB6, the verbal analysis, its
+// incorrect answers, P, the one missed question answered right at the
+// first try, the summary, and Enter back to the list as it was; the answer
+// files only read, and a practice line in HISTORY.
+TEST(ReviewEndToEnd, PracticeTheMissedQuestionAndBackToTheList) {
+  const char key2 = test_two::k6A.key_letter(2);
+  std::string t6a, t6b;
+  for (int q = 1; q <= test_two::k6A.question_count(); ++q)
+    t6a += (q == 2 ? std::string(key2 == 'A' ? "B" : "A") : std::string(1, test_two::k6A.key_letter(q))) + "\r\n";
+  for (int q = 1; q <= test_two::k6B.question_count(); ++q) t6b += std::string(1, test_two::k6B.key_letter(q)) + "\r\n";
+  testutil::TempDir work;
+  testutil::write_file(work / "T6A", t6a);
+  testutil::write_file(work / "T6B", t6b);
+  for (const test_two::Pair& pair : test_two::kPairs) {
+    for (int g = 0; g < pair.groups(); ++g) {
+      std::string text;
+      for (int q = 5 * g + 1; q <= 5 * g + 5; ++q) {
+        const std::string of = std::string(pair.code) + " " + std::to_string(q);
+        text += "Lead of " + of + "\r\n";
+        for (char l : std::string("ABCDE")) text += std::string("(") + l + ") choice of " + of + "\r\n";
+        text += "Hint for " + of + "\r\n";
+        for (char l : std::string("ABCDE")) text += std::string("(") + l + ") why, for " + of + "\r\n";
+      }
+      testutil::write_file(work / testtwo::question_file_name(pair.code, g), text);
+    }
+    for (const test_two::Block& b : pair.blocks)
+      testutil::write_file(work / ("MESS" + std::string(pair.code) + std::to_string(b.directions)), "0\r\n");
+  }
+
+  vt::Terminal t({(program_dir() / "HUB6").string()},
+                 vt::Options{.cwd = work.path(), .env = vt::standard_environment()});
+  ASSERT_TRUE(t.wait_for_text(12, 28, "[C]   Score Analysis")) << t.screen_text();
+  t.type("c");
+  ASSERT_TRUE(t.wait_for_text(1, 28, " Score Analysis: Test Two ")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(5, 21, "REMEMBER: ")) << t.screen_text();
+  for (int i = 0; i < 3; ++i) {
+    t.key(VTERM_KEY_ENTER);
+    t.settle();
+  }
+  ASSERT_TRUE(t.wait_for_text(3, 25, "QUESTIONS ANSWERED INCORRECTLY")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_contains("[P]/[R] Practise missed/+passed")) << t.screen_text();
+  t.settle();
+  const std::string list = t.screen_text();
+
+  t.type("p");
+  ASSERT_TRUE(t.wait_for_text(7, 16, "Lead of 6A 2")) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.text_at(1, 21, 10), "QUESTION 2");
+  EXPECT_EQ(t.text_at(1, 55, 22), " Test Two:  Section 1 ");
+  EXPECT_EQ(t.text_at(8, 16, 18), "(A) choice of 6A 2");
+  t.type(std::string(1, key2));
+  ASSERT_TRUE(t.wait_for_text(22, 16, "(" + std::string(1, key2) + ") Correct!")) << t.screen_text();
+  t.type("x");
+  ASSERT_TRUE(t.wait_for_contains("Practice: 1 of 1")) << t.screen_text();
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(3, 31, "PRACTICE SUMMARY")) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_contains("1 of 1 right at the first try.")) << t.screen_text();
+  t.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.wait_for_text(3, 25, "QUESTIONS ANSWERED INCORRECTLY")) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.screen_text(), list);
+  EXPECT_EQ(testutil::read_file(work / "HISTORY").substr(0, 9), "practice ");
+
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_contains("Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+  expect_read_only_and_ended(t, work.path(), t6a, t6b);
+}
+
+}  // namespace
