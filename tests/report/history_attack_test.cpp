@@ -479,19 +479,20 @@ void huge_history(const fs::path& dir) {
   std::fclose(f);
 }
 
-TEST(HugeHistory, TheFirstAnswerReadsOnlyWhatTheAppendNeeds) {
+TEST(HugeHistory, LearningModeOverTimedAnswersReadsOnlyWhatTheAppendNeeds) {
   ExamRun run(testtwo::pair_6a(), join(Records(80, "B")));
   testutil::write_file(run.path("T6B"), testutil::lines(65, "-"));
   huge_history(run.path("").parent_path());
   const auto size = fs::file_size(run.path(kHistory));
   ASSERT_GT(size, 70u << 20);
-  run.h().keys("aac").key(kEsc).key("y");
+  // Learning Mode over the timed answers, Y, and an answer.
+  run.h().keys("abyc").key(kEsc).key("y");
   const PeakMemory peak;
   EXPECT_EQ(run.run().started, "HUB6");
   Records want(80, "B");
   want[0] = "C";
   EXPECT_EQ(run.answers(), want);
-  // One line more, at the end: the answers the run started from.
+  // One line more, at the end: the timed answers Learning Mode replaced.
   const auto now = fs::file_size(run.path(kHistory));
   ASSERT_GT(now, size);
   std::ifstream in(run.path(kHistory), std::ios::binary);
