@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "testtwo/clock_file.h"
 #include "testtwo/history.h"
 
 namespace {
@@ -229,6 +231,60 @@ TEST(Attempt, AHistoryThatCannotKeepThemAtTheYLeavesTheAnswersAndTheModeScreen) 
   EXPECT_NE(at[5].text_at(2, 51, 16), std::string(16, ' ')) << "Testing Mode's minutes";
   EXPECT_EQ(testutil::read_file(run.answer_path()), file_before);
   EXPECT_TRUE(fs::is_empty(run.path(std::string(history::kFileName))));
+}
+
+}  // namespace
+
+namespace {
+
+namespace cf = testtwo::clock_file;
+
+// The mode of the answers in the clock file: one optional line after the
+// factor. A file of before that line reads whole, as timed answers.
+TEST(AttemptClockFile, TheModeLineIsOptionalAndAnythingElseIsDamage) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    bool whole;
+    bool learning;
+    std::size_t sections;
+  };
+  const Case cases[] = {
+      {"no mode line (a file of before it)", {"TREVANIC CLOCK", "factor 1", "section 1 600", "end"}, true, false, 1},
+      {"no mode line, no section", {"TREVANIC CLOCK", "factor 1.5", "end"}, true, false, 0},
+      {"Learning Mode", {"TREVANIC CLOCK", "factor 1", "mode learning", "end"}, true, true, 0},
+      {"Learning Mode and both sections",
+       {"TREVANIC CLOCK", "factor 1", "mode learning", "section 1 600", "section 2 300", "end"},
+       true,
+       true,
+       2},
+      {"a mode the file never holds", {"TREVANIC CLOCK", "factor 1", "mode testing", "end"}, false, false, 0},
+      {"the mode after a section",
+       {"TREVANIC CLOCK", "factor 1", "section 1 600", "mode learning", "end"},
+       false,
+       false,
+       0},
+      {"the mode twice", {"TREVANIC CLOCK", "factor 1", "mode learning", "mode learning", "end"}, false, false, 0},
+      {"the mode before the factor", {"TREVANIC CLOCK", "mode learning", "factor 1", "end"}, false, false, 0},
+      {"the mode as the last line", {"TREVANIC CLOCK", "factor 1", "mode learning"}, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<cf::State> state = cf::parse(c.lines, {1, 2});
+    ASSERT_EQ(state.has_value(), c.whole) << c.what;
+    if (!state) continue;
+    EXPECT_EQ(state->learning_answers, c.learning) << c.what;
+    EXPECT_EQ(state->seconds_left.size(), c.sections) << c.what;
+    EXPECT_EQ(cf::lines_of(*state), c.lines) << c.what << ": written back as read";
+  }
+}
+
+TEST(AttemptClockFile, ADamagedModeLineCountsAsTimedAnswers) {
+  // The safe side: the question is asked, and Y keeps the answers.
+  ExamRun run(testtwo::pair_6a(), examtest::made_answers(80, {{1, "B"}}));
+  testutil::write_file(run.path("T6A.CLK"), clock_file({"TREVANIC CLOCK", "factor 1", "mode learnt", "end"}));
+  run.h().keys("ab").key("n");
+  ASSERT_EQ(run.run().kind, Kind::kIdle);
+  EXPECT_EQ(trimmed(run.h().screens_at_keys().back(), 25), " " + kQuestion + " N");
 }
 
 }  // namespace

@@ -149,4 +149,46 @@ TEST(DiskFullAtAnErase, TheAnswersStayUntilTheHistoryHoldsThem) {
   EXPECT_TRUE(hidden_files(dir).empty());
 }
 
+TEST(DiskFullAtLearningModesQuestion, TheTimedAnswersStayUntilTheHistoryHoldsThem) {
+  ExamRun run(testtwo::pair_6a(), kOld);
+  testutil::write_file(run.path("T6B"), testutil::lines(65, "-"));
+  const fs::path dir = run.answer_path().parent_path();
+  std::optional<std::string> row25;
+  std::optional<std::string> file_then;
+  bool at_question = false;
+  run.h().respond([&](const rt::Screen& s) -> std::string {
+    if (holds(s, 24, "Quit to main menu [Y/N]? ")) return "Y";
+    if (holds(s, 25, "Learning Mode replaces the timed answers in T6A")) return "Y";
+    if (holds(s, 4, "[A] Testing Mode")) {
+      if (!holds(s, 25, "HISTORY")) return "B";
+      // Refused: the row says why, the file still holds the answers, and
+      // the mode screen stays.
+      row25 = examtest::trimmed(s, 25);
+      file_then = testutil::read_file(run.answer_path());
+      faultfs_room();
+      return "B";
+    }
+    if (holds(s, 5, "[A]   Take test")) return "A";
+    if (s.text_at(1, 21, 11) == "QUESTION 1 ") {
+      at_question = true;
+      return examtest::kEsc;
+    }
+    return "";
+  });
+  faultfs_arm(dir.c_str(), LONG_MAX, ENOSPC);
+  faultfs_full();
+  const rt::Outcome out = run.run();
+  faultfs_disarm();
+
+  EXPECT_EQ(out.started, "HUB6");
+  EXPECT_EQ(row25, " HISTORY cannot be written (the disk is full): the answers are not replaced.");
+  EXPECT_EQ(file_then, kOld);
+  EXPECT_TRUE(at_question) << "with room again, Y went on into Learning Mode";
+  EXPECT_EQ(run.answers(), records_of(kOld)) << "nothing answered yet";
+  const std::vector<history::Attempt> all = history::read(dir);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].answers, records_of(kOld));
+  EXPECT_TRUE(hidden_files(dir).empty());
+}
+
 }  // namespace

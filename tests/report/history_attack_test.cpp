@@ -183,6 +183,21 @@ TEST_P(PlantedHistory, TheMenuTellsItOnceARun) {
   EXPECT_EQ(trimmed(screens[2], 25), "") << "told once a run";
 }
 
+TEST_P(PlantedHistory, LearningModeOverTimedAnswersDoesNotBeginAndTheAnswersStay) {
+  const Planted& p = GetParam();
+  ExamRun run(testtwo::pair_6a(), join(Records(80, "B")));
+  plant(run);
+  run.h().keys("abyx");  // Take test, Learning Mode, yes, then a key there
+  run.run();
+  EXPECT_EQ(run.answers(), Records(80, "B")) << p.name;
+  untouched(run);
+  const rt::Screen& s = run.h().screens_at_keys().at(3);
+  EXPECT_EQ(trimmed(s, 25), " " + p.words + ": the answers are not replaced.") << p.name;
+  EXPECT_EQ(s.cell(25, 2).fg, 11);
+  // Still the mode screen.
+  EXPECT_EQ(trimmed(s, 22), std::string(15, ' ') + "[C] Return to previous screen") << p.name;
+}
+
 TEST_P(PlantedHistory, AnEraseDoesNotGoAheadAndTheAnswersStay) {
   const Planted& p = GetParam();
   ExamRun run(testtwo::pair_6a(), join(Records(80, "B")));
