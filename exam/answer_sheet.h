@@ -5,7 +5,10 @@
 // the run's only: the answer file never holds them. It loads and
 // saves the answer file "T" + pair code (one record per question, in
 // pair-wide order: "-" not answered, "P" passed, or the capital letter
-// given) and keeps the history of attempts.
+// given) and keeps the history of attempts. An attempt is one sitting of
+// the pair: a run that goes on with the stored answers continues it and
+// keeps nothing; the stored answers go to the history only before a new
+// attempt replaces them (an erase, or Learning Mode over timed answers).
 #pragma once
 
 #include <array>
@@ -33,18 +36,17 @@ class AnswerSheet {
   // Reads the answer file. An empty file loads nothing: the stored answers
   // keep what they held.
   void load();
-  // Writes every record; before the first save of a run that changed the
-  // answers, the history keeps the answers the run started from. An
-  // attempt the history could not keep stays due for the next save.
+  // Writes every record.
   void save();
   // Makes sure the answer file can be saved (its folder takes the temporary
   // file of a save); nothing is written.
   void check_saving();
-  // The history keeps the stored answers before an erase; the erase may
-  // go ahead only when it did.
-  testtwo::history::Kept keep_for_erase();
+  // The history keeps the stored answers before a new attempt replaces
+  // them (an erase, Learning Mode over timed answers); the new attempt may
+  // begin only when it did.
+  testtwo::history::Kept keep_for_new_attempt();
   // Every record is "-" and saved; the run starts afresh. Only after
-  // keep_for_erase() has succeeded.
+  // keep_for_new_attempt() has succeeded.
   void erase(const std::function<void()>& click);
   // What keeps the history from holding this folder's attempts, for the
   // module menu: the last keep that failed, else what a look at the file
@@ -59,6 +61,8 @@ class AnswerSheet {
   // A record changed that the file does not hold yet.
   bool unsaved() const { return unsaved_; }
   bool answers_exist() const;
+  // A question answered or passed: something a new attempt would replace.
+  bool holds_answers() const;
 
   // The stored answer of q: "" (nothing loaded), "-", "P" or a letter.
   const std::string& stored(int q) const { return stored_[q]; }
@@ -110,11 +114,6 @@ class AnswerSheet {
   bool practice_ = false;
   bool saving_ = false;
   bool unsaved_ = false;
-  // The answers the run started from, for the history, until the first
-  // save after a change writes them there; once written (or when there
-  // was nothing to keep), later changes of the run are the new attempt.
-  std::optional<std::vector<std::string>> history_due_;
-  bool history_kept_ = false;
   testtwo::history::Kept last_kept_;  // the last keep's outcome
   double answers_time_factor_ = 1.0;
 };

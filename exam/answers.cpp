@@ -28,15 +28,6 @@ void AnswerSheet::load() {
 
 void AnswerSheet::save() {
   if (!may_save()) return;
-  // The attempt stays due until the history has it: a failed append is
-  // tried again at the next save.
-  if (history_due_) {
-    last_kept_ = testtwo::history::keep(sys_.folder(), pair_.code, *history_due_, answers_time_factor_);
-    if (last_kept_.ok()) {
-      history_kept_ = true;
-      history_due_.reset();
-    }
-  }
   saving_ = true;
   sys_.open(1, file_, rt::FileMode::kOutput);
   // A question that holds nothing (an empty file was loaded and it was not
@@ -57,11 +48,9 @@ void AnswerSheet::check_saving() {
   saving_ = false;
 }
 
-testtwo::history::Kept AnswerSheet::keep_for_erase() {
+testtwo::history::Kept AnswerSheet::keep_for_new_attempt() {
   if (practice_) return {};
   last_kept_ = testtwo::history::keep(sys_.folder(), pair_.code, stored_, answers_time_factor_);
-  // What the next save would keep is kept here.
-  if (last_kept_.ok()) history_due_.reset();
   return last_kept_;
 }
 
@@ -70,7 +59,6 @@ testtwo::history::Kept AnswerSheet::history_state() const {
 }
 
 void AnswerSheet::erase(const std::function<void()>& click) {
-  history_kept_ = false;
   for (int q = 1; q <= pair_.question_count; ++q) {
     click();
     stored_[q].assign(1, '-');  // (a plain = "-" trips a false -Wrestrict in GCC 12)
@@ -84,6 +72,12 @@ bool AnswerSheet::answers_exist() const {
   return false;
 }
 
+bool AnswerSheet::holds_answers() const {
+  for (int q = 1; q <= pair_.question_count; ++q)
+    if (!stored_[q].empty() && stored_[q] != "-") return true;
+  return false;
+}
+
 const std::string& AnswerSheet::saved_record(int q) const {
   static const std::string kNotAnswered = "-";
   const std::string& r = first_attempt_[q].empty() ? stored_[q] : first_attempt_[q];
@@ -94,9 +88,6 @@ void AnswerSheet::record(int q, const std::string& letter, bool first_of_learnin
   const std::string& old = stored_[q];
   if (!old.empty()) mark_tried(q, letter_code(static_cast<unsigned char>(old[0])));
   mark_tried(q, letter_code(static_cast<unsigned char>(letter[0])));
-  // Before the answers first change, the history keeps those of the file;
-  // it is written with the save that follows, after the screen is drawn.
-  if (!history_due_ && !history_kept_) history_due_ = stored_;
   const std::string before = saved_record(q);
   if (first_of_learning) first_attempt_[q] = letter;
   stored_[q] = letter;

@@ -20,6 +20,23 @@ constexpr rt::KeyBinding<ModeChoice> kModeKeys[] = {
     {"C", ModeChoice::kBack},
 };
 
+// The keys of the question whether Learning Mode may replace timed
+// answers: only Y does; N, Enter (the default) and Esc leave them.
+enum class Replace { kYes, kNo };
+constexpr rt::KeyBinding<Replace> kReplaceKeys[] = {
+    {"Y", Replace::kYes},
+    {"N", Replace::kNo},
+    {std::string_view(&rt::key::kEnter, 1), Replace::kNo},
+    {rt::key::kEscKey, Replace::kNo},
+};
+
+// Row 25 of the mode screen: from column 2, with the default after it, short
+// of the last column.
+constexpr int kReplaceColumn = 2;
+std::string replace_question(const std::string& file) {
+  return "Learning Mode replaces the timed answers in " + file + "; HISTORY keeps them [Y/N]? ";
+}
+
 }  // namespace
 
 // A key of the table, other keys refused; Esc runs the quit dialog, and a
@@ -79,7 +96,7 @@ Module::Step Module::module_menu() {
       if (!erase) return Step::kQuit;
       if (!*erase) continue;
       // Nothing is erased that the history does not hold.
-      const testtwo::history::Kept kept = sheet_.keep_for_erase();
+      const testtwo::history::Kept kept = sheet_.keep_for_new_attempt();
       if (kept.ok()) {
         // What the row said no longer holds.
         if (history_row_shown_) history_row("");
@@ -145,8 +162,15 @@ Module::Step Module::mode_screen() {
   };
   for (const auto& [row, text] : kTexts) print_at(sys_, row, 16, text, true);
 
-  const std::optional<ModeChoice> choice = menu_key<ModeChoice>(kModeKeys);
-  if (!choice) return Step::kQuit;
+  std::optional<ModeChoice> choice;
+  for (;;) {
+    choice = menu_key<ModeChoice>(kModeKeys);
+    if (!choice) return Step::kQuit;
+    // Learning Mode over timed answers begins a new attempt: only when the
+    // student says so, and when the history holds the timed ones.
+    if (*choice != ModeChoice::kLearning || !sheet_.holds_answers() || clock_state_.learning_answers) break;
+    if (timed_answers_replaced()) break;
+  }
   switch (*choice) {
     case ModeChoice::kTesting:
       mode_ = Mode::kTesting;
@@ -164,6 +188,31 @@ Module::Step Module::mode_screen() {
       return Step::kMenu;
   }
   return Step::kSectionPass;
+}
+
+bool Module::timed_answers_replaced() {
+  const rt::Screen shown = sys_.screen();
+  const std::string question = replace_question(sheet_.file());
+  print_at(sys_, 25, 1, kBlank80.substr(0, rt::kCols - 1));
+  sys_.locate(25, kReplaceColumn);
+  highlight_colour(sys_);
+  sys_.print(question);
+  print_inverse(sys_, " N ");
+  rt::Wait<Replace> w;
+  w.keys = kReplaceKeys;
+  w.refuse = [this] { refusal_tone(); };
+  if (rt::wait(sys_, w).action != Replace::kYes) {
+    restore_screen(shown);
+    return false;
+  }
+  sys_.locate(25, kReplaceColumn + static_cast<int>(question.size()));
+  print_inverse(sys_, " Y ");
+  // Nothing is replaced that the history does not hold.
+  const testtwo::history::Kept kept = sheet_.keep_for_new_attempt();
+  if (kept.ok()) return true;
+  restore_screen(shown);
+  history_row(testtwo::history::what_is_wrong(kept) + ": the answers are not replaced.");
+  return false;
 }
 
 }  // namespace exam

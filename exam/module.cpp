@@ -197,8 +197,12 @@ void Module::keep_answers() {
 
 void Module::keep_answers_and_clock(bool always) {
   // The answers' extended-time factor is the run's once it changes them in
-  // Testing Mode; Learning Mode is untimed.
-  if (sheet_.unsaved() && may_save()) clock_state_.time_factor = mode_ == Mode::kTesting ? time_factor_ : 1.0;
+  // Testing Mode; Learning Mode is untimed. Their mode is the run's too: a
+  // later Learning-Mode run asks before it replaces timed answers.
+  if (sheet_.unsaved() && may_save()) {
+    clock_state_.time_factor = mode_ == Mode::kTesting ? time_factor_ : 1.0;
+    clock_state_.learning_answers = mode_ == Mode::kLearning;
+  }
   if (always || sheet_.unsaved()) sheet_.save();
   note_time_left();
   save_clock_file();

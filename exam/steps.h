@@ -121,6 +121,11 @@ class Module {
   // Row 25 of the module menu, in the highlight colours: what keeps the
   // history from holding the attempts (blank for no words).
   void history_row(const std::string& words);
+  // Learning Mode chosen over timed answers: row 25 asks whether to replace
+  // them, and on Y the history keeps them first. True when Learning Mode
+  // may begin; false (N, Esc, or a history that could not keep them, which
+  // row 25 then names) leaves the mode screen as it was, but for that row.
+  bool timed_answers_replaced();
 
   // --- the answer file (answers.cpp holds the sheet) ---
   // Saves the answers when a record changed since the last Save: run by

@@ -29,6 +29,7 @@ std::string name_of(std::string_view pair_code) { return "T" + std::string(pair_
 std::vector<std::string> lines_of(const State& state) {
   std::vector<std::string> lines{std::string(kFirstLine),
                                  "factor " + rt::handover::time_factor_text(state.time_factor)};
+  if (state.learning_answers) lines.emplace_back(kLearningLine);
   for (const auto& [section, seconds] : state.seconds_left)
     lines.push_back("section " + std::to_string(section) + " " + std::to_string(seconds));
   lines.emplace_back(kLastLine);
@@ -44,8 +45,13 @@ std::optional<State> parse(std::span<const std::string> lines, std::array<int, 2
   const std::optional<double> f = rt::handover::time_factor_of(factor.substr(7));
   if (!f) return std::nullopt;
   state.time_factor = *f;
+  std::size_t i = 2;
+  if (lines[i] == kLearningLine) {
+    state.learning_answers = true;
+    ++i;
+  }
   int last_section = 0;
-  for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+  for (; i + 1 < lines.size(); ++i) {
     const std::string_view line = lines[i];
     if (!line.starts_with("section ")) return std::nullopt;
     const std::string_view rest = line.substr(8);

@@ -1,8 +1,8 @@
 // The history of attempts: a file beside the answer files with one line per
 // attempt of a pair, so that no attempt is lost to the next one. The test
-// module keeps the answers of its answer file here before a run first
-// changes them (its first recorded key, or an erase); `trevanic report
-// --history` reads it.
+// module keeps the answers of its answer file here before a new attempt
+// replaces them (an erase, or Learning Mode over timed answers); a run that
+// goes on with them keeps nothing. `trevanic report --history` reads it.
 //
 // HISTORY is only ever a regular file of its own: it is never followed
 // through a symbolic link, never written when it is a hard link to another

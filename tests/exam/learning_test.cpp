@@ -321,9 +321,10 @@ TEST(TriedLetters, StayHighlightedForTheRun) {
 
 TEST(TriedLetters, ATriedLetterLoadedFromTheFileIsMarked) {
   // The stored answer C from the file becomes a tried letter when a new
-  // letter replaces it.
+  // letter replaces it. (A file of no known mode holds timed answers: Y lets
+  // Learning Mode replace them.)
   ExamRun run(testtwo::pair_6a(), examtest::made_answers(80, {{1, "C"}}));
-  run.h().keys("ab").key("B").key(" ").key("Y").key("H");
+  run.h().keys("ab").key("y").key("B").key(" ").key("Y").key("H");
   ASSERT_EQ(run.run().kind, Kind::kIdle);
   const rt::Screen& s = run.h().screens_at_keys().back();
   EXPECT_EQ(s.cell(10, 16).fg, 11);

@@ -147,7 +147,7 @@ TEST(ResumedClock, ClearedWhereTheSectionStartsAfresh) {
   };
   const Case cases[] = {
       {"Erase", {"b", "y", kEsc, "y"}, 1, -1},
-      {"Learning Mode", {"a", "b", kEsc, "y"}, 1, -1},
+      {"Learning Mode", {"a", "b", "y", kEsc, "y"}, 1, -1},
       {"the end of the section", {"a", "a", "A", rt::key::kUpKey, "y", kEsc, "y"}, 1, 900},
       {"the second section's end", {"a", "a", "A", rt::key::kUpKey, "y", kEnter, "C", rt::key::kUpKey, "y"}, 2, -1},
   };
@@ -252,9 +252,11 @@ TEST(ResumedClock, TheFactorOfTheAnswersIsKeptWithThem) {
   EXPECT_GT(seconds_left(run, 1), 2690) << "45 minutes, less the seconds used";
   EXPECT_LT(seconds_left(run, 1), 2700);
   run.h().time_factor(1);
-  run.h().key("a").key("b").key("c").key(" ").key(kEsc).key("y");
+  // Y: Learning Mode may replace the timed answers.
+  run.h().key("a").key("b").key("y").key("c").key(" ").key(kEsc).key("y");
   run.run();
-  EXPECT_EQ(testutil::read_file(run.path("T6A.CLK")), clock_file({"TREVANIC CLOCK", "factor 1", "end"}));
+  EXPECT_EQ(testutil::read_file(run.path("T6A.CLK")),
+            clock_file({"TREVANIC CLOCK", "factor 1", "mode learning", "end"}));
 }
 
 TEST(ResumedClock, NoFileWhereThereIsNothingToKeep) {

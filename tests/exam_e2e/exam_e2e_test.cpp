@@ -4,6 +4,7 @@
 // file is checked line by line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -636,6 +637,63 @@ TEST(ExamEndToEnd, ExtendedTimeIsNotTakenFromWhoeverStartsAProgram) {
     t.type("y");
     ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Learning Mode over the answers of a timed run: row 25 of the mode screen
+// asks first; N keeps the screen as it was, Y keeps the answers in HISTORY
+// and goes on into Learning Mode.
+TEST(ExamEndToEnd, LearningModeOverTimedAnswersAsksFirst) {
+  Folder f;
+  vt::Terminal t({(program_dir() / "HUB6").string()}, vt::Options{.cwd = f.dir.path(), .env = {}});
+  into_question_one(t, "a", "a", "6A");
+  t.type("b");
+  ASSERT_TRUE(t.wait_for_text(24, 2, kLegend)) << t.screen_text();
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(7, 25, "[B]   Erase existing answers")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(4, 16, "[A] Testing Mode (timed): You can go")) << t.screen_text();
+  t.settle();
+  const std::string mode_screen = t.screen_text();
+  t.type("b");
+  const std::string question = "Learning Mode replaces the timed answers in T6A; HISTORY keeps them [Y/N]? ";
+  ASSERT_TRUE(t.wait_for_text(25, 2, question + " N ")) << t.screen_text();
+  // The question in the prompt colour (not the mode screen's), the default
+  // N in inverse of it, short of the last column.
+  EXPECT_NE(t.cell(25, 2).fg, t.cell(4, 16).fg);
+  EXPECT_EQ(t.cell(25, 76).fg, t.cell(25, 2).fg);
+  EXPECT_EQ(t.cell(25, 78).bg, t.cell(25, 2).fg);
+  EXPECT_EQ(t.text_at(25, 77, 4), " N  ");
+  t.type("n");
+  ASSERT_TRUE(t.wait_for_text(25, 2, std::string(78, ' '))) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.screen_text(), mode_screen);
+  EXPECT_FALSE(std::filesystem::exists(f.dir / "HISTORY"));
+
+  t.type("b");
+  ASSERT_TRUE(t.wait_for_text(25, 2, question)) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(20, 16, "Directions of pair 6A")) << t.screen_text();
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text(1, 21, "QUESTION 1 ")) << t.screen_text();
+  t.settle();
+  EXPECT_EQ(t.text_at(2, 51, 16), std::string(16, ' ')) << "Learning Mode: no minutes";
+  t.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(t.wait_for_text(24, 16, "Quit to main menu [Y/N]? ")) << t.screen_text();
+  t.type("y");
+  ASSERT_TRUE(t.wait_for_text(2, 28, " Main Menu ")) << t.screen_text();
+  const std::string history = testutil::read_file(f.dir / "HISTORY");
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+  EXPECT_NE(history.find("\"answers\":[\"B\""), std::string::npos) << history;
+  EXPECT_EQ(f.records("T6A")[0], "B");
 }
 
 }  // namespace

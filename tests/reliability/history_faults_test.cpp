@@ -1,7 +1,8 @@
-// A full disk where the history is written: at the first answer of a run,
-// and at an erase. The attempt the run started from stays due until the
-// history holds it, and an erase waits for it; once there is room again,
-// the attempt reaches HISTORY and no answer is lost.
+// A full disk where the history is written: at an erase, and at the Y that
+// lets Learning Mode replace timed answers; and at the first answer of a
+// resumed sitting, which keeps nothing in the history. An erase, and
+// Learning Mode, wait until the history holds the answers; once there is
+// room again, they reach HISTORY and no answer is lost.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -46,8 +47,8 @@ std::vector<std::string> hidden_files(const fs::path& dir) {
   return out;
 }
 
-// How the run goes on after the first answer: the attempt is kept at the
-// next answer's save, or at the save of the way out.
+// How the run goes on after the first answer: the next answer's save, or
+// the save of the way out.
 struct Row {
   const char* name;
   bool second_answer;
@@ -57,7 +58,7 @@ void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 class DiskFullAtTheFirstAnswer : public testing::TestWithParam<Row> {};
 
-TEST_P(DiskFullAtTheFirstAnswer, ThenRoomAgainThePreviousAttemptReachesHistory) {
+TEST_P(DiskFullAtTheFirstAnswer, ThenRoomAgainTheAnswersAreSavedAndTheSittingGoesOn) {
   const Row& row = GetParam();
   ExamRun run(testtwo::pair_6a(), kOld);
   testutil::write_file(run.path("T6B"), testutil::lines(65, "-"));
@@ -95,9 +96,9 @@ TEST_P(DiskFullAtTheFirstAnswer, ThenRoomAgainThePreviousAttemptReachesHistory) 
   want[0] = "B";
   if (row.second_answer) want[1] = "D";
   EXPECT_EQ(run.answers(), want) << row.name;
-  const std::vector<history::Attempt> all = history::read(dir);
-  ASSERT_EQ(all.size(), 1u) << row.name << ": the previous attempt is in HISTORY, once";
-  EXPECT_EQ(all[0].answers, records_of(kOld)) << row.name;
+  // Testing Mode over the stored answers goes on with the same attempt:
+  // nothing of it is appended.
+  EXPECT_TRUE(history::read(dir).empty()) << row.name;
   EXPECT_TRUE(hidden_files(dir).empty()) << row.name;
 }
 
@@ -142,6 +143,48 @@ TEST(DiskFullAtAnErase, TheAnswersStayUntilTheHistoryHoldsThem) {
   EXPECT_TRUE(erased);
   EXPECT_EQ(row25_after, "") << "the words of the refusal go with the erase";
   EXPECT_EQ(run.answers(), Records(80, "-"));
+  const std::vector<history::Attempt> all = history::read(dir);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].answers, records_of(kOld));
+  EXPECT_TRUE(hidden_files(dir).empty());
+}
+
+TEST(DiskFullAtLearningModesQuestion, TheTimedAnswersStayUntilTheHistoryHoldsThem) {
+  ExamRun run(testtwo::pair_6a(), kOld);
+  testutil::write_file(run.path("T6B"), testutil::lines(65, "-"));
+  const fs::path dir = run.answer_path().parent_path();
+  std::optional<std::string> row25;
+  std::optional<std::string> file_then;
+  bool at_question = false;
+  run.h().respond([&](const rt::Screen& s) -> std::string {
+    if (holds(s, 24, "Quit to main menu [Y/N]? ")) return "Y";
+    if (holds(s, 25, "Learning Mode replaces the timed answers in T6A")) return "Y";
+    if (holds(s, 4, "[A] Testing Mode")) {
+      if (!holds(s, 25, "HISTORY")) return "B";
+      // Refused: the row says why, the file still holds the answers, and
+      // the mode screen stays.
+      row25 = examtest::trimmed(s, 25);
+      file_then = testutil::read_file(run.answer_path());
+      faultfs_room();
+      return "B";
+    }
+    if (holds(s, 5, "[A]   Take test")) return "A";
+    if (s.text_at(1, 21, 11) == "QUESTION 1 ") {
+      at_question = true;
+      return examtest::kEsc;
+    }
+    return "";
+  });
+  faultfs_arm(dir.c_str(), LONG_MAX, ENOSPC);
+  faultfs_full();
+  const rt::Outcome out = run.run();
+  faultfs_disarm();
+
+  EXPECT_EQ(out.started, "HUB6");
+  EXPECT_EQ(row25, " HISTORY cannot be written (the disk is full): the answers are not replaced.");
+  EXPECT_EQ(file_then, kOld);
+  EXPECT_TRUE(at_question) << "with room again, Y went on into Learning Mode";
+  EXPECT_EQ(run.answers(), records_of(kOld)) << "nothing answered yet";
   const std::vector<history::Attempt> all = history::read(dir);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].answers, records_of(kOld));

@@ -183,6 +183,21 @@ TEST_P(PlantedHistory, TheMenuTellsItOnceARun) {
   EXPECT_EQ(trimmed(screens[2], 25), "") << "told once a run";
 }
 
+TEST_P(PlantedHistory, LearningModeOverTimedAnswersDoesNotBeginAndTheAnswersStay) {
+  const Planted& p = GetParam();
+  ExamRun run(testtwo::pair_6a(), join(Records(80, "B")));
+  plant(run);
+  run.h().keys("abyx");  // Take test, Learning Mode, yes, then a key there
+  run.run();
+  EXPECT_EQ(run.answers(), Records(80, "B")) << p.name;
+  untouched(run);
+  const rt::Screen& s = run.h().screens_at_keys().at(3);
+  EXPECT_EQ(trimmed(s, 25), " " + p.words + ": the answers are not replaced.") << p.name;
+  EXPECT_EQ(s.cell(25, 2).fg, 11);
+  // Still the mode screen.
+  EXPECT_EQ(trimmed(s, 22), std::string(15, ' ') + "[C] Return to previous screen") << p.name;
+}
+
 TEST_P(PlantedHistory, AnEraseDoesNotGoAheadAndTheAnswersStay) {
   const Planted& p = GetParam();
   ExamRun run(testtwo::pair_6a(), join(Records(80, "B")));
@@ -479,19 +494,20 @@ void huge_history(const fs::path& dir) {
   std::fclose(f);
 }
 
-TEST(HugeHistory, TheFirstAnswerReadsOnlyWhatTheAppendNeeds) {
+TEST(HugeHistory, LearningModeOverTimedAnswersReadsOnlyWhatTheAppendNeeds) {
   ExamRun run(testtwo::pair_6a(), join(Records(80, "B")));
   testutil::write_file(run.path("T6B"), testutil::lines(65, "-"));
   huge_history(run.path("").parent_path());
   const auto size = fs::file_size(run.path(kHistory));
   ASSERT_GT(size, 70u << 20);
-  run.h().keys("aac").key(kEsc).key("y");
+  // Learning Mode over the timed answers, Y, and an answer.
+  run.h().keys("abyc").key(kEsc).key("y");
   const PeakMemory peak;
   EXPECT_EQ(run.run().started, "HUB6");
   Records want(80, "B");
   want[0] = "C";
   EXPECT_EQ(run.answers(), want);
-  // One line more, at the end: the answers the run started from.
+  // One line more, at the end: the timed answers Learning Mode replaced.
   const auto now = fs::file_size(run.path(kHistory));
   ASSERT_GT(now, size);
   std::ifstream in(run.path(kHistory), std::ios::binary);

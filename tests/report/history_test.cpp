@@ -1,6 +1,7 @@
-// The history of attempts: kept by the test module before a run first
-// changes its answers or erases them, scored as the report scores them,
-// and read back whole after a crash in the middle of an append.
+// The history of attempts: kept by the test module before a new attempt
+// replaces the stored answers (an erase, or Learning Mode over timed
+// answers), scored as the report scores them, and read back whole after a
+// crash in the middle of an append.
 #include "testtwo/history.h"
 
 #include <gtest/gtest.h>
@@ -53,12 +54,12 @@ void expect_scored_as_the_report(const Attempt& a, const std::string& what) {
   }
 }
 
-TEST(History, TheFirstLearningModeAnswerKeepsTheTestingModeResultFirst) {
+TEST(History, LearningModeKeepsTheTestingModeResultFirst) {
   const Records before = all_of("B");
   ExamRun run(testtwo::pair_6a(), join(before));
   testutil::write_file(run.path("T6B"), testutil::lines(65, "C"));
   run.learning();
-  run.h().keys("C");
+  run.h().keys("yC");  // Y: Learning Mode may replace the timed answers
   run.run();
   const std::vector<Attempt> all = testtwo::history::read(run.path("").parent_path());
   ASSERT_EQ(all.size(), 1u);
@@ -72,8 +73,10 @@ TEST(History, TheFirstLearningModeAnswerKeepsTheTestingModeResultFirst) {
 
 TEST(History, OneAttemptARunHoweverManyKeysItRecords) {
   ExamRun run(testtwo::pair_6a(), join(all_of("D")));
-  run.testing();
-  run.h().keys("CDE");  // an answer, then changed twice in the after-answer wait
+  run.learning();
+  // Y to Learning Mode over the timed answers, then three letters at
+  // question 1, each wrong and tried again.
+  for (const char* k : {"y", "C", " ", "Y", "D", " ", "Y", "E", " "}) run.h().key(k);
   run.run();
   EXPECT_EQ(testtwo::history::read(run.path("").parent_path()).size(), 1u);
 }

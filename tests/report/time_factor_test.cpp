@@ -21,9 +21,11 @@ using testtwo::history::Attempt;
 
 std::vector<Attempt> history_of(ExamRun& run) { return testtwo::history::read(run.path("").parent_path()); }
 
-// A Testing-Mode run of pair 6A at the factor that answers question 1.
+// A Testing-Mode run of pair 6A at the factor that answers question 1: a
+// new attempt, after an erase of the answers stored (which keeps them).
 void answer_one(ExamRun& run, double factor, const std::string& letter) {
   run.h().time_factor(factor);
+  if (run.answers().at(0) != "-") run.h().key("b").key("y");
   run.h().key("a").key("a").key(letter).key(kEsc).key("y");
   ASSERT_EQ(run.run().started, "HUB6");
 }
@@ -31,8 +33,8 @@ void answer_one(ExamRun& run, double factor, const std::string& letter) {
 TEST(History, TheExtendedTimeOfTheAnswersIsKeptWithTheirAttempt) {
   ExamRun run(testtwo::pair_6a());
   testutil::write_file(run.path("T6B"), testutil::lines(65, "-"));
-  // B at 1.5 times the time; then C at the usual time keeps B's attempt,
-  // then D at twice the time keeps C's.
+  // B at 1.5 times the time; then C at the usual time, after an erase that
+  // keeps B's attempt, then D at twice the time, after one that keeps C's.
   answer_one(run, 1.5, "B");
   answer_one(run, 1, "C");
   answer_one(run, 2, "D");
