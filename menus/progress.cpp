@@ -88,7 +88,7 @@ Page read_page(const fs::path& folder, std::size_t first) {
     return true;
   });
   page.file = read.file;
-  if (!page.file.ok() || page.attempts == 0) return page;
+  if (!page.file.ok()) return page;
   try {
     for (const history::Attempt& now : testtwo::history_table::stored_now(folder, latest)) take(row_of("now", now));
   } catch (const testtwo::report::ReportError&) {
@@ -177,7 +177,8 @@ constexpr rt::KeyBinding<Paging> kKeys[] = {
 
 std::string progress(rt::System& sys) {
   Page page = read_page(sys.folder(), kLastPage);
-  if (!page.file.ok() || page.attempts == 0) return nothing_shown(page);
+  // The sitting now stored is an attempt too, before any is in the history.
+  if (!page.file.ok() || page.total == 0) return nothing_shown(page);
   const rt::Screen below = sys.screen();
   rt::Wait<Paging> w;
   w.keys = kKeys;
@@ -198,7 +199,7 @@ std::string progress(rt::System& sys) {
     Page next = read_page(sys.folder(), first);
     // The file changed under the screen (edited, or replaced by a link):
     // back to the menu, which says so.
-    if (!next.file.ok() || next.attempts == 0 || next.rows.empty()) {
+    if (!next.file.ok() || next.rows.empty()) {
       rt::restore_screen(sys, below);
       return nothing_shown(next);
     }

@@ -227,6 +227,19 @@ TEST(Hub6Progress, TheAnswersNowStoredFollowAsNow) {
   EXPECT_EQ(testutil::read_file(hub.dir / "T6A"), t6a) << "only read";
 }
 
+TEST(Hub6Progress, AFirstSittingBeforeAnyHistoryIsShownAsNow) {
+  // A student's first attempt is in the answer file only until a new one
+  // begins: no HISTORY, yet a row to show.
+  Hub hub(lines(80, "B"));
+  hub.h.keys("p");
+  ASSERT_EQ(hub.run().kind, Kind::kIdle);
+  const rt::Screen& s = hub.h.screen();
+  EXPECT_EQ(s.text_at(5, 1, 9), "now      ");
+  EXPECT_EQ(s.text_at(22, 8, 3), "now") << "the first bar's label";
+  EXPECT_EQ(s.text_at(24, 67, 13), "Rows 1-1 of 1");
+  EXPECT_FALSE(std::filesystem::exists(hub.dir / "HISTORY")) << "only read";
+}
+
 TEST(Hub6Progress, ManyAttemptsArePagedWithTheArrows) {
   Hub hub;
   hub.history(twelve_attempts());
