@@ -12,14 +12,15 @@
 //     question reads one);
 //   - the save of each answer, which comes after the answer is drawn: the
 //     time from the answer drawn to the answer file renamed into place;
-//   - the first answer's save of a run, which keeps the attempt the run
-//     started from in HISTORY: with no HISTORY, with one of 100,000 lines
+//   - the keep of an attempt in HISTORY before a new one replaces it
+//     (Learning Mode chosen over timed answers, and Y): the time from the Y
+//     to question 1 drawn, with no HISTORY, with one of 100,000 lines
 //     (about 80 MB) ending in an attempt of the pair, and with 100,000
 //     lines of the other pair only (read from the end to its start), each
 //     in fresh runs of EXAM6A taken in turn; and the module's peak memory.
 //
 //   exam_wait [PROGRAM_DIR [SECONDS]]
-//   exam_wait --first-save [PROGRAM_DIR [RUNS]]   (the first answer's save only)
+//   exam_wait --keep [PROGRAM_DIR [RUNS]]   (the keep of an attempt only)
 //
 // PROGRAM_DIR holds EXAM6A (default: $TREVANIC_PROGRAM_DIR, else the build's
 // program folder, else "bin"); SECONDS is how long the question screen is
@@ -359,7 +360,7 @@ void make_files(const fs::path& dir) {
   for (const test_two::Block& b : pair.blocks) write_text(dir / ("MESS6A" + std::to_string(b.directions)), "0\r\n");
 }
 
-// --- The first answer's save of a run, with and without a large HISTORY ---
+// --- The keep of an attempt, with and without a large HISTORY ---
 
 // A line of HISTORY as the test module writes it.
 std::string history_line(const test_two::Pair& pair, const test_two::Pair& other, char letter) {
@@ -387,61 +388,61 @@ void write_history(const fs::path& path, bool both_pairs) {
   for (int i = 0; i < 50000; ++i) out << b << (both_pairs ? a : b);
 }
 
-struct FirstSave {
-  std::vector<double> save_ms;  // the answer drawn to the answer file renamed
+struct Keeps {
+  std::vector<double> save_ms;  // the Y sent to question 1 drawn
   long peak_kb = 0;             // the module's peak memory, the largest of the runs
 };
 
-// One run of EXAM6A over an answer file of answers (so that there is an
-// attempt to keep): Take test, Testing Mode, C at question 1.
-void first_save_run(const fs::path& exam, const fs::path& work, FirstSave& into) {
+// One run of EXAM6A over an answer file of timed answers (no clock file
+// says otherwise), so that there is an attempt to keep: Take test, Learning
+// Mode, and Y to its question whether to replace them.
+void keep_run(const fs::path& exam, const fs::path& work, Keeps& into) {
   std::string answers;
   for (int i = 0; i < test_two::k6A.question_count(); ++i) answers += "B\r\n";
   write_text(work / "T6A", answers);
+  std::error_code ec;
+  fs::remove(work / "T6A.CLK", ec);
   Pty p(exam, work);
   if (!p.wait_for("Take test")) fail(p, "EXAM6A did not show its menu");
   p.send("a");
-  if (!p.wait_for("Testing Mode")) fail(p, "EXAM6A did not offer Testing Mode");
-  p.send("a");
-  if (!p.wait_for("QUESTION")) fail(p, "EXAM6A did not show question 1");
+  if (!p.wait_for("Learning Mode")) fail(p, "EXAM6A did not offer Learning Mode");
+  p.send("b");
+  if (!p.wait_for("[Y/N]")) fail(p, "EXAM6A did not ask before replacing the timed answers");
   p.settle(100);
   p.clear();
-  SaveWatch saves(work);
   const auto sent = Clock::now();
-  p.send("c");
-  if (!p.wait_for("Next question")) fail(p, "EXAM6A did not take the answer");
+  p.send("y");
+  if (!p.wait_for("QUESTION")) fail(p, "EXAM6A did not go on into Learning Mode");
   p.settle(20);
-  const auto saved = saves.first_after(sent);
-  if (!saved) fail(p, "EXAM6A did not save the answer");
-  into.save_ms.push_back(std::chrono::duration<double, std::milli>(*saved - p.last_byte()).count());
+  into.save_ms.push_back(std::chrono::duration<double, std::milli>(p.last_byte() - sent).count());
   into.peak_kb = std::max(into.peak_kb, p.peak_kb());
 }
 
-// The first answer's save in fresh runs, the three kinds of HISTORY taken
+// The keep of an attempt in fresh runs, the three kinds of HISTORY taken
 // in turn so that the machine's drift falls on each alike. Prints the
 // figures to out; true when the large history's median is within 1.2 times the
 // median without one.
-bool measure_first_save(const fs::path& exam, const fs::path& work, int runs, std::FILE* out) {
+bool measure_keep(const fs::path& exam, const fs::path& work, int runs, std::FILE* out) {
   const fs::path history = work / "HISTORY";
   const fs::path large = work / "history-large", other = work / "history-other";
   write_history(large, true);
   write_history(other, false);
   std::error_code ec;
-  FirstSave none, with_large, with_other;
+  Keeps none, with_large, with_other;
   for (int i = 0; i < runs; ++i) {
     fs::remove(history, ec);
-    first_save_run(exam, work, none);
+    keep_run(exam, work, none);
     fs::copy_file(large, history, fs::copy_options::overwrite_existing, ec);
-    first_save_run(exam, work, with_large);
+    keep_run(exam, work, with_large);
     fs::copy_file(other, history, fs::copy_options::overwrite_existing, ec);
-    first_save_run(exam, work, with_other);
+    keep_run(exam, work, with_other);
   }
   const auto size_mb = static_cast<double>(fs::file_size(large, ec)) / (1 << 20);
   fs::remove(history, ec);
   fs::remove(large, ec);
   fs::remove(other, ec);
   const Latency n = summarise(none.save_ms), l = summarise(with_large.save_ms), o = summarise(with_other.save_ms);
-  std::fprintf(out, "\nThe first answer's save of a run (the attempt kept in HISTORY), %d fresh runs each\n\n", runs);
+  std::fprintf(out, "\nThe keep of an attempt in HISTORY (the Y to question 1 drawn), %d fresh runs each\n\n", runs);
   std::fprintf(out, "%-44s %10s %10s %10s %10s\n", "HISTORY", "median ms", "90th ms", "max ms", "peak kB");
   std::fprintf(out, "%-44s %10.2f %10.2f %10.2f %10ld\n", "none", n.median, n.p90, n.max, none.peak_kb);
   char name[80];
@@ -469,8 +470,8 @@ constexpr const char* kBuiltFloor = "";
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
-  const bool first_save_only = argc > 1 && std::string(argv[1]) == "--first-save";
-  if (first_save_only) {
+  const bool keep_only = argc > 1 && std::string(argv[1]) == "--keep";
+  if (keep_only) {
     --argc;
     ++argv;
   }
@@ -479,12 +480,12 @@ int main(int argc, char** argv) {
   const fs::path program_dir = argc > 1 ? fs::path(argv[1]) : fs::path(env_dir && *env_dir ? env_dir : kBuiltPrograms);
   const char* env_floor = getenv("TREVANIC_FLOOR");
   const fs::path named_floor = env_floor && *env_floor ? fs::path(env_floor) : fs::path(kBuiltFloor);
-  const double watch = argc > 2 && !first_save_only ? std::atof(argv[2]) : 60.0;
-  const int runs = argc > 2 && first_save_only ? std::atoi(argv[2]) : 15;
+  const double watch = argc > 2 && !keep_only ? std::atof(argv[2]) : 60.0;
+  const int runs = argc > 2 && keep_only ? std::atoi(argv[2]) : 15;
   if (argc > 3 || !(watch > kArrowsSeconds) || runs < 1) {
     std::fprintf(stderr,
                  "usage: exam_wait [PROGRAM_DIR [SECONDS]], SECONDS more than %.0f\n"
-                 "       exam_wait --first-save [PROGRAM_DIR [RUNS]]\n",
+                 "       exam_wait --keep [PROGRAM_DIR [RUNS]]\n",
                  kArrowsSeconds);
     return 1;
   }
@@ -507,8 +508,8 @@ int main(int argc, char** argv) {
   }
   const fs::path work = tmpl;
   make_files(work);
-  if (first_save_only) {
-    const bool met = measure_first_save(exam, work, runs, stdout);
+  if (keep_only) {
+    const bool met = measure_keep(exam, work, runs, stdout);
     std::error_code rm;
     fs::remove_all(work, rm);
     std::printf("%s\n", met ? "Target met." : "Target NOT met.");
@@ -554,7 +555,7 @@ int main(int argc, char** argv) {
   char* first_save_text = nullptr;
   std::size_t first_save_size = 0;
   std::FILE* first_save_out = open_memstream(&first_save_text, &first_save_size);
-  const bool first_save_met = measure_first_save(exam, work, runs, first_save_out);
+  const bool first_save_met = measure_keep(exam, work, runs, first_save_out);
   std::fclose(first_save_out);
 
   // The floor.
@@ -610,7 +611,7 @@ int main(int argc, char** argv) {
   std::printf(
       "\nTargets for EXAM6A: at most 25 bytes a second while the arrows move and 8 after; at most 0.3%% of a "
       "core while waiting, and at most 1.2 times the floor's CPU in each window; a key to the next question "
-      "drawn in under 5 ms; the first answer's save with 100,000 lines of HISTORY within 1.2 times that with none.\n");
+      "drawn in under 5 ms; the keep of an attempt with 100,000 lines of HISTORY within 1.2 times that with none.\n");
   const auto cpu_ok = [&](const Window& e, const Window& f) {
     return e.cpu_per_minute / 60 <= 0.003 && ratio(e, f) <= 1.2;
   };
