@@ -1,7 +1,7 @@
 // Benchmark of the Testing-Mode question screen of EXAM6A in a real
 // pseudo-terminal, side by side with a floor program (a minimal ncurses
 // program that draws one full screen and waits with a one-tick timeout),
-// both in the same run:
+// both waiting at the same time:
 //
 //   - bytes sent to the terminal per second and CPU while question 1 waits
 //     for a key: in its first 20 seconds, while the time-bar arrows move,
@@ -524,6 +524,12 @@ int main(int argc, char** argv) {
   // Each answer: key to the answer drawn, and from then to the answer in
   // the file.
   std::vector<double> answer_ms, save_ms;
+  // The floor waits beside the module, in the same seconds: whatever else
+  // the machine does then weighs on both alike.
+  Latency floor_latency;
+  Waiting floor_wait;
+  Pty beside_floor(floor, work);
+  if (!beside_floor.wait_for("FLOOR")) fail(beside_floor, "the floor did not draw its screen");
   {
     Pty p(exam, work);
     if (!p.wait_for("Take test")) fail(p, "EXAM6A did not show its menu");
@@ -531,7 +537,10 @@ int main(int argc, char** argv) {
     if (!p.wait_for("Testing Mode")) fail(p, "EXAM6A did not offer Testing Mode");
     p.send("a");
     if (!p.wait_for("QUESTION")) fail(p, "EXAM6A did not show question 1");
-    exam_wait = measure_wait(p, Clock::now(), watch);
+    const auto shown = Clock::now();
+    std::thread beside([&] { floor_wait = measure_wait(beside_floor, shown, watch); });
+    exam_wait = measure_wait(p, shown, watch);
+    beside.join();
     std::vector<double> ms;
     SaveWatch saves(work);
     for (int q = 1; q <= questions; ++q) {
@@ -558,17 +567,12 @@ int main(int argc, char** argv) {
   const bool first_save_met = measure_keep(exam, work, runs, first_save_out);
   std::fclose(first_save_out);
 
-  // The floor.
-  Latency floor_latency;
-  Waiting floor_wait;
+  // The floor's keys.
   {
-    Pty p(floor, work);
-    if (!p.wait_for("FLOOR")) fail(p, "the floor did not draw its screen");
-    floor_wait = measure_wait(p, Clock::now(), watch);
     std::vector<double> ms;
     for (int i = 0; i < questions; ++i) {
-      const auto drawn = key_to_drawn(p, "x");
-      if (!drawn) fail(p, "the floor did not draw after a key");
+      const auto drawn = key_to_drawn(beside_floor, "x");
+      if (!drawn) fail(beside_floor, "the floor did not draw after a key");
       ms.push_back(*drawn);
     }
     floor_latency = summarise(ms);
