@@ -72,19 +72,11 @@ void Module::run() {
         step = section_pass();
         break;
       case Step::kSetup:
-        step = setup();
-        break;
       case Step::kSetupScreen:
-        step = setup_screen();
-        break;
       case Step::kAnswerWait:
-        step = answer_wait();
-        break;
       case Step::kFeedback:
-        step = feedback();
-        break;
       case Step::kAfterAnswer:
-        step = after_answer();
+        step = question_step(step);
         break;
       case Step::kMoveOn:
         step = move_on();
@@ -104,6 +96,23 @@ void Module::run() {
     }
   }
   leave(step);
+}
+
+Module::Step Module::question_step(Step step) {
+  switch (step) {
+    case Step::kSetup:
+      return setup();
+    case Step::kSetupScreen:
+      return setup_screen();
+    case Step::kAnswerWait:
+      return answer_wait();
+    case Step::kFeedback:
+      return feedback();
+    case Step::kAfterAnswer:
+      return after_answer();
+    default:
+      return step;
+  }
 }
 
 void Module::leave(Step how) {

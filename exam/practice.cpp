@@ -57,19 +57,11 @@ Ended Module::practise(int q, int place, int count, bool& quit) {
   for (Step step = Step::kSetup; step != Step::kMoveOn;) {
     switch (step) {
       case Step::kSetup:
-        step = setup();
-        break;
       case Step::kSetupScreen:
-        step = setup_screen();
-        break;
       case Step::kAnswerWait:
-        step = answer_wait();
-        break;
       case Step::kFeedback:
-        step = feedback();
-        break;
       case Step::kAfterAnswer:
-        step = after_answer();
+        step = question_step(step);
         break;
       case Step::kQuit:
         quit = true;

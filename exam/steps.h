@@ -103,6 +103,9 @@ class Module {
 
   // --- the run and its ways out (module.cpp) ---
   void start_up();
+  // The steps of one question, from its set-up to leaving its after-answer
+  // wait, for the test and a practice run alike: the step that follows.
+  Step question_step(Step step);
   [[noreturn]] void leave(Step how);
   Step time_up();
   rt::TrapAction error_screen(const rt::Error& error);

@@ -17,6 +17,7 @@
 #include "exam/module.h"
 #include "facts/test_two.h"
 #include "review/analysis.h"
+#include "review/folder.h"
 #include "runtime/headless.h"
 #include "support/testutil.h"
 #include "testtwo/history.h"
@@ -37,66 +38,14 @@ const std::vector<std::string> kToSkills = {kEnter, kEnter};
 const std::vector<std::string> kToIncorrect = {kEnter, kEnter, kEnter};
 const std::string kIndent(15, ' ');
 
-struct Program {
-  const Subject* subject;
-  const char* name;
-};
-const Program kVerbal{&testtwo::verbal(), "REVIEW61"};
-const Program kMath{&testtwo::math(), "REVIEW62"};
-
-// Text line k of pair-wide question q: it names its pair, question and role.
-std::string text_line(const test_two::Pair& pair, int q, int k) {
-  const std::string of = std::string(pair.code) + " " + std::to_string(q);
-  if (k == 1) return "Lead of " + of;
-  if (k <= 6) return "(" + std::string(1, static_cast<char>('A' + k - 2)) + ") choice of " + of;
-  if (k == 7) return "Hint for " + of;
-  if (pair.subject(q) == test_two::Subject::kVerbal)
-    return "(" + std::string(1, static_cast<char>('A' + k - 8)) + ") why, for " + of;
-  if (k == 8) return "Solution, first part, of " + of;
-  if (k == 9) return "Solution, second part, of " + of;
-  return "Unused " + std::to_string(k) + " of " + of;
-}
-
-std::string join(const Records& r) {
-  std::string out;
-  for (const auto& line : r) out += line + "\r\n";
-  return out;
-}
-
-std::string wrong(const Subject& s, int j) { return testtwo::key_letter(s, j) == "A" ? "B" : "A"; }
-
-// Both answer files (the subject's records from `answers` by analysis
-// number, every other record right), both clock files, every question
-// file, and directions files of no pages.
-struct Folder {
-  testutil::TempDir dir;
-  Folder(const Program& p, const std::map<int, std::string>& answers) {
-    std::map<std::string, Records> files;
-    for (const test_two::Pair& pair : test_two::kPairs) {
-      Records& r = files[std::string(pair.code)];
-      for (int q = 1; q <= pair.question_count(); ++q) r.emplace_back(1, pair.key_letter(q));
-      for (int g = 0; g < pair.groups(); ++g) {
-        std::string text;
-        for (int i = 0; i < 60; ++i) text += text_line(pair, 5 * g + i / 12 + 1, i % 12 + 1) + "\r\n";
-        testutil::write_file(dir / testtwo::question_file_name(pair.code, g), text);
-      }
-      for (const test_two::Block& b : pair.blocks)
-        testutil::write_file(dir / ("MESS" + std::string(pair.code) + std::to_string(b.directions)), "0\r\n");
-      testutil::write_file(dir / ("T" + std::string(pair.code) + ".CLK"), "kept by the test\r\n");
-    }
-    int j = 1;
-    for (const test_two::AnalysisSection& sec : p.subject->sections)
-      for (int n = 1; n <= sec.count; ++n, ++j)
-        if (auto a = answers.find(j); a != answers.end())
-          files[std::string(sec.pair_code)][static_cast<std::size_t>(sec.skip + n - 1)] = a->second;
-    for (const auto& [code, r] : files) testutil::write_file(dir / ("T" + code), join(r));
-  }
-  std::map<std::string, std::string> students_files() const {
-    std::map<std::string, std::string> out;
-    for (const char* name : {"T6A", "T6B", "T6A.CLK", "T6B.CLK"}) out[name] = testutil::read_file(dir / name);
-    return out;
-  }
-};
+using review_test::Folder;
+using review_test::group_file;
+using review_test::join;
+using review_test::kMath;
+using review_test::kVerbal;
+using review_test::Program;
+using review_test::text_line;
+using review_test::wrong;
 
 // The names of the folder's files that were written, made or moved in.
 class WriteLog {
@@ -135,7 +84,7 @@ struct Session {
   Folder folder;
   rt::Headless h;
   Session(const Program& program, const std::map<int, std::string>& answers)
-      : p(program), folder(program, answers), h(folder.dir.path()) {}
+      : p(program), folder(program, answers, review_test::With::kModuleFilesToo), h(folder.dir.path()) {}
   Session& keys(const std::vector<std::string>& ks) {
     for (const auto& k : ks) h.key(k);
     return *this;

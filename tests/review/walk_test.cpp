@@ -15,6 +15,7 @@
 
 #include "facts/test_two.h"
 #include "review/analysis.h"
+#include "review/folder.h"
 #include "runtime/headless.h"
 #include "support/testutil.h"
 #include "testtwo/question_file.h"
@@ -33,70 +34,14 @@ const std::string kUp = rt::key::kUpKey;
 const std::vector<std::string> kToIncorrect = {kEnter, kEnter, kEnter};
 const std::string kLegend = "[\x18] Previous page    [\x11\xC4\xD9] Next page    [Esc] Back to the list";
 
-struct Program {
-  const Subject* subject;
-  const char* name;
-};
-const Program kVerbal{&testtwo::verbal(), "REVIEW61"};
-const Program kMath{&testtwo::math(), "REVIEW62"};
-
-// ---- Files ----
-
-// Text line k of pair-wide question q: it names its pair, question and role.
-std::string text_line(const test_two::Pair& pair, int q, int k) {
-  const std::string of = std::string(pair.code) + " " + std::to_string(q);
-  const std::string letter = k >= 2 && k <= 6 ? std::string(1, static_cast<char>('A' + k - 2)) : "";
-  if (k == 1) return "Lead of " + of;
-  if (k <= 6) return "(" + letter + ") choice of " + of;
-  if (k == 7) return "Hint for " + of;
-  if (pair.subject(q) == test_two::Subject::kVerbal)
-    return "(" + std::string(1, static_cast<char>('A' + k - 8)) + ") why, for " + of;
-  if (k == 8) return "Solution, first part, of " + of;
-  if (k == 9) return "Solution, second part, of " + of;
-  return "Unused " + std::to_string(k) + " of " + of;
-}
-
-std::string group_file(const test_two::Pair& pair, int g, int lines = 60) {
-  std::string out;
-  for (int i = 0; i < lines; ++i) out += text_line(pair, 5 * g + i / 12 + 1, i % 12 + 1) + "\r\n";
-  return out;
-}
-
-std::string join(const Records& r) {
-  std::string out;
-  for (const auto& line : r) out += line + "\r\n";
-  return out;
-}
-
-// A wrong letter for analysis number j.
-std::string wrong(const Subject& s, int j) { return testtwo::key_letter(s, j) == "A" ? "B" : "A"; }
-
-// A folder with both answer files (the subject's records from `answers`,
-// by analysis number; every other record right) and every question file.
-struct Folder {
-  testutil::TempDir dir;
-  Folder(const Program& p, const std::map<int, std::string>& answers) {
-    std::map<std::string, Records> files;
-    for (const test_two::Pair& pair : test_two::kPairs) {
-      Records& r = files[std::string(pair.code)];
-      for (int q = 1; q <= pair.question_count(); ++q) r.emplace_back(1, pair.key_letter(q));
-      for (int g = 0; g < pair.groups(); ++g)
-        testutil::write_file(dir / testtwo::question_file_name(pair.code, g), group_file(pair, g));
-    }
-    int j = 1;
-    for (const test_two::AnalysisSection& sec : p.subject->sections)
-      for (int n = 1; n <= sec.count; ++n, ++j)
-        if (auto a = answers.find(j); a != answers.end())
-          files[std::string(sec.pair_code)][static_cast<std::size_t>(sec.skip + n - 1)] = a->second;
-    for (const auto& [code, r] : files) testutil::write_file(dir / ("T" + code), join(r));
-  }
-  std::map<std::string, std::string> contents() const {
-    std::map<std::string, std::string> out;
-    for (const auto& f : std::filesystem::directory_iterator(dir.path()))
-      out[f.path().filename().string()] = testutil::read_file(f.path());
-    return out;
-  }
-};
+using review_test::Folder;
+using review_test::group_file;
+using review_test::join;
+using review_test::kMath;
+using review_test::kVerbal;
+using review_test::Program;
+using review_test::text_line;
+using review_test::wrong;
 
 struct Session {
   const Program& p;
