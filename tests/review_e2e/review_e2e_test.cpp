@@ -51,6 +51,22 @@ void expect_read_only_and_ended(vt::Terminal& t, const std::filesystem::path& wo
   EXPECT_TRUE(vt::same_modes(t.modes_before(), t.modes_now())) << vt::describe_modes(t.modes_now());
 }
 
+// Question text files whose lines name their question.
+void write_question_files(const testutil::TempDir& work) {
+  for (const test_two::Pair& pair : test_two::kPairs)
+    for (int g = 0; g < pair.groups(); ++g) {
+      std::string text;
+      for (int q = 5 * g + 1; q <= 5 * g + 5; ++q) {
+        const std::string of = std::string(pair.code) + " " + std::to_string(q);
+        text += "Lead of " + of + "\r\n";
+        for (char l : std::string("ABCDE")) text += std::string("(") + l + ") choice of " + of + "\r\n";
+        text += "Hint for " + of + "\r\n";
+        for (char l : std::string("ABCDE")) text += std::string("(") + l + ") why, for " + of + "\r\n";
+      }
+      testutil::write_file(work / testtwo::question_file_name(pair.code, g), text);
+    }
+}
+
 TEST(ReviewEndToEnd, MathAnalysisFromTheMainMenuAndBack) {
   // Section 2: questions 1-20 right, 21-23 wrong, the rest unanswered.
   // Section 5: questions 1-10 right, 11 wrong, the rest passed.
@@ -168,20 +184,7 @@ TEST(ReviewEndToEnd, WalkThroughTheMissedAndSkippedQuestionsWithoutColour) {
   testutil::TempDir work;
   testutil::write_file(work / "T6A", t6a);
   testutil::write_file(work / "T6B", t6b);
-  // Question text files whose lines name their question.
-  for (const test_two::Pair& pair : test_two::kPairs) {
-    for (int g = 0; g < pair.groups(); ++g) {
-      std::string text;
-      for (int q = 5 * g + 1; q <= 5 * g + 5; ++q) {
-        const std::string of = std::string(pair.code) + " " + std::to_string(q);
-        text += "Lead of " + of + "\r\n";
-        for (char l : std::string("ABCDE")) text += std::string("(") + l + ") choice of " + of + "\r\n";
-        text += "Hint for " + of + "\r\n";
-        for (char l : std::string("ABCDE")) text += std::string("(") + l + ") why, for " + of + "\r\n";
-      }
-      testutil::write_file(work / testtwo::question_file_name(pair.code, g), text);
-    }
-  }
+  write_question_files(work);
 
   vt::Terminal t({(program_dir() / "HUB6").string()},
                  vt::Options{.cwd = work.path(), .env = vt::with(vt::standard_environment(), "NO_COLOR", "1")});
@@ -304,18 +307,8 @@ TEST(ReviewEndToEnd, PracticeTheMissedQuestionAndBackToTheList) {
   testutil::TempDir work;
   testutil::write_file(work / "T6A", t6a);
   testutil::write_file(work / "T6B", t6b);
+  write_question_files(work);
   for (const test_two::Pair& pair : test_two::kPairs) {
-    for (int g = 0; g < pair.groups(); ++g) {
-      std::string text;
-      for (int q = 5 * g + 1; q <= 5 * g + 5; ++q) {
-        const std::string of = std::string(pair.code) + " " + std::to_string(q);
-        text += "Lead of " + of + "\r\n";
-        for (char l : std::string("ABCDE")) text += std::string("(") + l + ") choice of " + of + "\r\n";
-        text += "Hint for " + of + "\r\n";
-        for (char l : std::string("ABCDE")) text += std::string("(") + l + ") why, for " + of + "\r\n";
-      }
-      testutil::write_file(work / testtwo::question_file_name(pair.code, g), text);
-    }
     for (const test_two::Block& b : pair.blocks)
       testutil::write_file(work / ("MESS" + std::string(pair.code) + std::to_string(b.directions)), "0\r\n");
   }
