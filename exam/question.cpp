@@ -138,27 +138,32 @@ bool kept_in_wait(Command c) {
 struct KeyHelp {
   std::string_view keys;
   std::string_view does;
+  // What the key does in a practice run; empty: a practice run has no such key.
+  std::string_view in_practice;
 };
 constexpr KeyHelp kKeysPage[] = {
-    {"A-E", "Answer; in Testing Mode another letter changes it"},
-    {"P", "Pass the question"},
-    {"M", "Mark the question for review, or unmark it"},
-    {"X, then A-E", "Strike out that choice, or restore it"},
-    {"O", "The section's overview: a number there goes to it"},
-    {"T", "Testing Mode: hide or show the minutes and time bar"},
-    {"F1 or R", "The directions again; F1 on their pages: this page"},
-    {"Esc", "Quit to main menu"},
-    {"", "After answering:"},
-    {"Enter", "The next question"},
-    {"\x1B and \x1A", "The last or next passed or marked question"},
-    {"\x18", "End of the section"},
-    {"0-9", "Go to that question: two digits, or one and Enter"},
+    {"A-E", "Answer; in Testing Mode another letter changes it", "Answer"},
+    {"P", "Pass the question", "Pass the question"},
+    {"M", "Mark the question for review, or unmark it", "Mark the question, or unmark it"},
+    {"X, then A-E", "Strike out that choice, or restore it", "Strike out that choice, or restore it"},
+    {"O", "The section's overview: a number there goes to it", ""},
+    {"T", "Testing Mode: hide or show the minutes and time bar", ""},
+    {"F1 or R", "The directions again; F1 on their pages: this page",
+     "The directions again; F1 on their pages: this page"},
+    {"Esc", "Quit to main menu", "End the practice: its summary"},
+    {"", "After answering:", "After answering:"},
+    {"Enter", "The next question", "The next question of the practice"},
+    {"\x1B and \x1A", "The last or next passed or marked question", ""},
+    {"\x18", "End of the section", ""},
+    {"0-9", "Go to that question: two digits, or one and Enter", ""},
 };
 constexpr int kKeysColumn = 16;
 constexpr int kKeysDoesColumn = 29;
 constexpr bool keys_page_fits() {
   for (const KeyHelp& k : kKeysPage)
-    if (k.keys.size() + 2 > kKeysDoesColumn - kKeysColumn || kKeysDoesColumn + k.does.size() > rt::kCols) return false;
+    if (k.keys.size() + 2 > kKeysDoesColumn - kKeysColumn ||
+        kKeysDoesColumn + std::max(k.does.size(), k.in_practice.size()) > rt::kCols)
+      return false;
   return true;
 }
 static_assert(keys_page_fits(), "a line of the keys page runs into column 80");
@@ -645,9 +650,11 @@ void Module::draw_keys_page() {
   normal_colour(sys_);
   int row = 5;
   for (const KeyHelp& k : kKeysPage) {
+    if (practice_ && k.in_practice.empty()) continue;
+    const std::string_view does = practice_ ? k.in_practice : k.does;
     if (k.keys.empty()) ++row;  // a heading stands apart
-    print_at(sys_, row, kKeysColumn, k.keys.empty() ? k.does : k.keys);
-    if (!k.keys.empty()) print_at(sys_, row, kKeysDoesColumn, k.does);
+    print_at(sys_, row, kKeysColumn, k.keys.empty() ? does : k.keys);
+    if (!k.keys.empty()) print_at(sys_, row, kKeysDoesColumn, does);
     ++row;
   }
 }

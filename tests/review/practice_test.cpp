@@ -264,6 +264,39 @@ TEST(PracticeMissed, HistoryKeepsEachRunAndTheSecondSaysUpFrom) {
   EXPECT_EQ(history::for_each(run.folder.dir.path(), [](history::Attempt&&) { return true; }).skipped, 0);
 }
 
+// F1 twice at a question of a practice run: the keys page names only the
+// keys the run has, and what Esc and Enter do there.
+TEST(PracticeKeys, TheKeysPageNamesOnlyThePracticesKeys) {
+  const Subject& s = testtwo::verbal();
+  Session run(kVerbal, {{2, wrong(s, 2)}});
+  const test_two::Block& first = test_two::k6A.blocks[0];
+  testutil::write_file(run.folder.dir / ("MESS6A" + std::to_string(first.directions)),
+                       "1\r\npage one\r\n" + testutil::lines(8, ""));
+  // The block's directions before its first question of the run, then F1
+  // (page one) and F1 (the keys).
+  const std::string f1(rt::key::kF1Key);
+  run.keys(kToIncorrect).keys({"P", " ", f1, f1, kEnter, kEsc, "Y"});
+  EXPECT_EQ(run.run().kind, Kind::kIdle);
+  const auto& at = run.h.screens_at_keys();
+  const rt::Screen* keys = nullptr;
+  for (const rt::Screen& screen : at)
+    if (screen.text_at(3, 16, 31) == "THE KEYS OF THE QUESTION SCREEN") keys = &screen;
+  ASSERT_NE(keys, nullptr);
+  std::vector<std::string> rows;
+  for (int r = 5; r <= 20; ++r)
+    if (!trimmed(*keys, r).empty()) rows.push_back(trimmed(*keys, r).substr(15));
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "A-E          Answer",
+                      "P            Pass the question",
+                      "M            Mark the question, or unmark it",
+                      "X, then A-E  Strike out that choice, or restore it",
+                      "F1 or R      The directions again; F1 on their pages: this page",
+                      "Esc          End the practice: its summary",
+                      "After answering:",
+                      "Enter        The next question of the practice",
+                  }));
+}
+
 // ---- From the skill-areas screen ----
 
 // The analysis numbers of an area, in the listed order.
