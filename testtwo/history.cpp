@@ -266,6 +266,15 @@ Kept close_with(int fd, Kept k) {
   return k;
 }
 
+// One line appended to the folder's history, opened as every write of it is.
+Kept append_line(const fs::path& folder, const std::string& line) {
+  int fd = -1;
+  off_t size = 0;
+  const Kept opened = open_file(folder / kFileName, kForWriting, fd, size);
+  if (fd < 0) return opened;
+  return close_with(fd, append_text(fd, size, line));
+}
+
 // A short reason for an errno, to fit a screen row.
 std::string reason(int err) {
   switch (err) {
@@ -444,13 +453,7 @@ std::vector<Attempt> read(const fs::path& folder) {
   return out;
 }
 
-Kept append(const fs::path& folder, const Attempt& a) {
-  int fd = -1;
-  off_t size = 0;
-  const Kept opened = open_file(folder / kFileName, kForWriting, fd, size);
-  if (fd < 0) return opened;
-  return close_with(fd, append_to(fd, size, a));
-}
+Kept append(const fs::path& folder, const Attempt& a) { return append_line(folder, line_of(a)); }
 
 std::optional<Attempt> current(const fs::path& folder, std::string_view pair_code, std::vector<std::string> answers,
                                std::time_t when, double time_factor) {
@@ -588,13 +591,7 @@ Practice practice_now(std::string_view subject, const practice::Summary& summary
   return p;
 }
 
-Kept append_practice(const fs::path& folder, const Practice& p) {
-  int fd = -1;
-  off_t size = 0;
-  const Kept opened = open_file(folder / kFileName, kForWriting, fd, size);
-  if (fd < 0) return opened;
-  return close_with(fd, append_text(fd, size, practice_line_of(p)));
-}
+Kept append_practice(const fs::path& folder, const Practice& p) { return append_line(folder, practice_line_of(p)); }
 
 std::optional<Practice> latest_practice(const fs::path& folder, std::span<const practice::Item> items) {
   const std::vector<practice::Item> wanted = sorted({items.begin(), items.end()});
