@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "facts/test_two.h"
+#include "runtime/file_kind.h"
 #include "runtime/write_all.h"
 #include "testtwo/answer_file.h"
 
@@ -103,11 +104,7 @@ bool set_aside(const fs::path& folder, const std::string& name, int questions, c
     ::rename((folder / kept).c_str(), (folder / name).c_str());  // back as it was
     return false;
   }
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  rt::sync_folder(folder);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/file_kind.h"
 #include "runtime/write_all.h"
 
 namespace launcher {
@@ -15,13 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "a special file";
-}
+using rt::kind_of;
 
 // The file the name stands for: itself, or, through links that are the
 // user's own, the file at their end (which need not be there yet).
@@ -101,11 +96,7 @@ bool write_out_file(const fs::path& path, std::string_view text, std::string& er
     error = "cannot write " + path.string() + ": " + std::strerror(err);
     return false;
   }
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  rt::sync_folder(folder);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "file_kind.h"
 #include "folder_lock.h"
 #include "own_links.h"
 #include "write_all.h"
@@ -233,11 +234,7 @@ void FileTable::commit(OpenFile& f) {
   if (::rename(f.temp.c_str(), f.target.c_str()) != 0) fail_errno(f.name, errno);
   f.temp.clear();
   // Make the rename itself durable.
-  int dir = ::open(f.target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  sync_folder(f.target.parent_path());
 }
 
 void FileTable::drop(OpenFile& f) {

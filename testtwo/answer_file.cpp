@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/file_kind.h"
 #include "runtime/files.h"
 #include "runtime/own_links.h"
 #include "testtwo/pairs.h"
@@ -17,13 +18,7 @@ namespace testtwo::answer_file {
 
 namespace {
 
-std::string kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "a special file";
-}
+using rt::kind_of;
 
 bool valid_record(const std::string& record) {
   return record == "-" || record == "P" || (record.size() == 1 && record[0] >= 'A' && record[0] <= 'E');
