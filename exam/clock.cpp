@@ -53,7 +53,7 @@ void Module::section_tick(double elapsed) {
     const rt::Screen shown = sys_.screen();
     note_time_left();
     save_clock_file();
-    if (error_screens_ != screens) restore_screen(shown);
+    if (error_screens_ != screens) rt::restore_screen(sys_, shown);
   }
 }
 

@@ -21,20 +21,6 @@ constexpr rt::KeyBinding<Reply> kYesNoKeys[] = {
 
 void Module::section_header(int col) { testtwo::view::header(sys_, pair_, section_, col); }
 
-void Module::restore_screen(const rt::Screen& saved) {
-  // Cell by cell through the console, so that the display learns of each
-  // change like of any other drawing.
-  for (int r = 1; r <= rt::kRows; ++r)
-    for (int c = 1; c <= rt::kCols; ++c) {
-      const rt::Cell& cell = saved.cell(r, c);
-      sys_.locate(r, c);
-      sys_.color(cell.fg + (cell.blink ? rt::kBlink : 0), cell.bg);
-      sys_.print(std::string(1, static_cast<char>(cell.ch)));
-    }
-  sys_.color(saved.fg() + (saved.blink() ? rt::kBlink : 0), saved.bg());
-  sys_.locate(saved.cursor_row(), std::min(saved.cursor_col(), rt::kCols), saved.cursor_visible() ? 1 : 0);
-}
-
 void Module::prompt_area_clearing() {
   sys_.locate(23, 1);
   sys_.print(kBlank80, true);

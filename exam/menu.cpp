@@ -202,7 +202,7 @@ bool Module::timed_answers_replaced() {
   w.keys = kReplaceKeys;
   w.refuse = [this] { refusal_tone(); };
   if (rt::wait(sys_, w).action != Replace::kYes) {
-    restore_screen(shown);
+    rt::restore_screen(sys_, shown);
     return false;
   }
   sys_.locate(25, kReplaceColumn + static_cast<int>(question.size()));
@@ -210,7 +210,7 @@ bool Module::timed_answers_replaced() {
   // Nothing is replaced that the history does not hold.
   const testtwo::history::Kept kept = sheet_.keep_for_new_attempt();
   if (kept.ok()) return true;
-  restore_screen(shown);
+  rt::restore_screen(sys_, shown);
   history_row(testtwo::history::what_is_wrong(kept) + ": the answers are not replaced.");
   return false;
 }

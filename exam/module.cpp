@@ -201,7 +201,7 @@ void Module::keep_answers() {
   const int screens = error_screens_;
   const rt::Screen shown = sys_.screen();
   keep_answers_and_clock(/*always=*/false);
-  if (error_screens_ != screens) restore_screen(shown);
+  if (error_screens_ != screens) rt::restore_screen(sys_, shown);
 }
 
 void Module::keep_answers_and_clock(bool always) {
@@ -221,7 +221,7 @@ void Module::check_saving() {
   const int screens = error_screens_;
   const rt::Screen shown = sys_.screen();
   sheet_.check_saving();
-  if (error_screens_ != screens) restore_screen(shown);
+  if (error_screens_ != screens) rt::restore_screen(sys_, shown);
 }
 
 namespace {

@@ -631,7 +631,7 @@ std::optional<Event> Module::directions_again() {
 }
 
 void Module::back_to_question(const rt::Screen& question, double opened) {
-  restore_screen(question);
+  rt::restore_screen(sys_, question);
   if (mode_ == Mode::kLearning) {
     // Learning Mode times each question by itself: the time away does not
     // count against it, so the time bar is where it was.

@@ -163,9 +163,6 @@ class Module {
   // A Y/N prompt asked until it has an answer: Y or N, Enter for the
   // default; Esc (the quit dialog declined) and other keys ask again.
   Answer ask(const Prompt& prompt);
-  // Puts back every cell, the colours and the cursor of a screen kept
-  // before another was drawn over it.
-  void restore_screen(const rt::Screen& saved);
 
   // --- texts and panels (texts.cpp) ---
   // Shows q's directions pages once; false when the quit was confirmed on one.
