@@ -1,10 +1,14 @@
 #include "testtwo/class_report.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "facts/test_two.h"
 #include "testtwo/pairs.h"
@@ -270,110 +274,96 @@ std::string class_text(const ClassReport& c) {
 
 // ---- CSV: one table, a record per question, per area and per student ----
 
+constexpr std::array<std::string_view, 26> kCsvColumns = {
+    "record",   "student", "status", "subject",           "section",     "question",      "area",   "key",    "takers",
+    "answered", "right",   "wrong",  "omitted",           "share_right", "share_omitted", "A",      "B",      "C",
+    "D",        "E",       "other",  "most_chosen_wrong", "hardest",     "priority",      "scaled", "reteach"};
+
+// The place of a column, found when the program is compiled.
+consteval std::size_t col(std::string_view name) {
+  for (std::size_t i = 0; i < kCsvColumns.size(); ++i)
+    if (kCsvColumns[i] == name) return i;
+  throw "no such column";
+}
+
+// One record: the columns it fills, every other one empty.
+struct CsvRecord {
+  std::array<std::string, kCsvColumns.size()> cells;
+  CsvRecord(std::initializer_list<std::pair<std::size_t, std::string>> filled) {
+    for (const auto& [at, value] : filled) cells[at] = value;
+  }
+  std::string line() const {
+    std::string out;
+    for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + cells[i];
+    return out + "\r\n";
+  }
+};
+
 std::string class_csv(const ClassReport& c) {
-  std::string o =
-      "record,student,status,subject,section,question,area,key,takers,answered,right,wrong,omitted,share_right,"
-      "share_omitted,A,B,C,D,E,other,most_chosen_wrong,hardest,priority,scaled,reteach\r\n";
-  const auto row = [&](std::vector<std::string> cells) {
-    std::string line;
-    for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + cells[i];
-    o += line + "\r\n";
-  };
+  std::string o;
+  for (std::size_t i = 0; i < kCsvColumns.size(); ++i) o += (i ? "," : "") + std::string(kCsvColumns[i]);
+  o += "\r\n";
   const auto n = [](int v) { return std::to_string(v); };
   for (const Item& it : c.items) {
-    std::vector<std::string> cells = {"question",
-                                      "",
-                                      "",
-                                      std::string(subject_name(it.subject)),
-                                      n(it.section),
-                                      n(it.number),
-                                      csv_text(it.area),
-                                      letter(it.key),
-                                      n(it.takers),
-                                      n(it.answered),
-                                      n(it.right),
-                                      n(it.wrong),
-                                      n(it.omitted),
-                                      decimal(it.share_right()),
-                                      decimal(it.share_omitted())};
-    for (int k : it.chose) cells.push_back(n(k));
-    cells.insert(cells.end(), {n(it.other), letter(it.most_wrong), it.hardest ? "yes" : "no", "", "", ""});
-    row(cells);
+    CsvRecord r{{col("record"), "question"},
+                {col("subject"), std::string(subject_name(it.subject))},
+                {col("section"), n(it.section)},
+                {col("question"), n(it.number)},
+                {col("area"), csv_text(it.area)},
+                {col("key"), letter(it.key)},
+                {col("takers"), n(it.takers)},
+                {col("answered"), n(it.answered)},
+                {col("right"), n(it.right)},
+                {col("wrong"), n(it.wrong)},
+                {col("omitted"), n(it.omitted)},
+                {col("share_right"), decimal(it.share_right())},
+                {col("share_omitted"), decimal(it.share_omitted())},
+                {col("other"), n(it.other)},
+                {col("most_chosen_wrong"), letter(it.most_wrong)},
+                {col("hardest"), it.hardest ? "yes" : "no"}};
+    for (std::size_t k = 0; k < it.chose.size(); ++k) r.cells[col("A") + k] = n(it.chose[k]);
+    o += r.line();
   }
   for (const ClassArea& a : c.areas)
-    row({"area",
-         "",
-         "",
-         std::string(subject_name(a.subject)),
-         "",
-         "",
-         csv_text(a.name),
-         "",
-         "",
-         n(a.answers),
-         n(a.right),
-         n(a.answers - a.right),
-         "",
-         decimal(a.share_right()),
-         "",
-         "",
-         "",
-         "",
-         "",
-         "",
-         "",
-         "",
-         "",
-         n(a.priority),
-         "",
-         ""});
+    o += CsvRecord{{col("record"), "area"},
+                   {col("subject"), std::string(subject_name(a.subject))},
+                   {col("area"), csv_text(a.name)},
+                   {col("answered"), n(a.answers)},
+                   {col("right"), n(a.right)},
+                   {col("wrong"), n(a.answers - a.right)},
+                   {col("share_right"), decimal(a.share_right())},
+                   {col("priority"), n(a.priority)}}
+             .line();
   for (const Student& s : c.students) {
     const std::string name = csv_text(s.name);
     if (s.state != Student::State::kAnswered) {
       const std::string status =
           s.state == Student::State::kDamaged ? csv_text("damaged: " + s.problem) : std::string("no answers");
-      row({"student", name, status, "", "", "", "", "", "", "", "", "", "",
-           "",        "",   "",     "", "", "", "", "", "", "", "", "", ""});
+      o += CsvRecord{{col("record"), "student"}, {col("student"), name}, {col("status"), status}}.line();
       continue;
     }
     for (std::size_t i = 0; i < 2; ++i) {
       const SubjectReport& r = s.subjects[i];
+      const std::string subject(subject_name(i));
       if (!r.answered) {
-        row({"student", name, "no answers", std::string(subject_name(i)),
-             "",        "",   "",           "",
-             "",        "",   "",           "",
-             "",        "",   "",           "",
-             "",        "",   "",           "",
-             "",        "",   "",           "",
-             "",        ""});
+        o += CsvRecord{{col("record"), "student"},
+                       {col("student"), name},
+                       {col("status"), "no answers"},
+                       {col("subject"), subject}}
+                 .line();
         continue;
       }
-      row({"student",
-           name,
-           "answered",
-           std::string(subject_name(i)),
-           "",
-           "",
-           "",
-           "",
-           "",
-           n(r.tally.right + r.tally.wrong),
-           n(r.tally.right),
-           n(r.tally.wrong),
-           n(r.omitted()),
-           "",
-           "",
-           "",
-           "",
-           "",
-           "",
-           "",
-           "",
-           "",
-           "",
-           "",
-           n(r.tally.scaled),
-           csv_text(joined(s.reteach(i), "; "))});
+      o += CsvRecord{{col("record"), "student"},
+                     {col("student"), name},
+                     {col("status"), "answered"},
+                     {col("subject"), subject},
+                     {col("answered"), n(r.tally.right + r.tally.wrong)},
+                     {col("right"), n(r.tally.right)},
+                     {col("wrong"), n(r.tally.wrong)},
+                     {col("omitted"), n(r.omitted())},
+                     {col("scaled"), n(r.tally.scaled)},
+                     {col("reteach"), csv_text(joined(s.reteach(i), "; "))}}
+               .line();
     }
   }
   return o;
