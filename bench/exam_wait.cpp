@@ -1,7 +1,7 @@
 // Benchmark of the Testing-Mode question screen of EXAM6A in a real
-// pseudo-terminal, side by side with a floor program (a minimal ncurses
+// pseudo-terminal, side by side with floor programs (a minimal ncurses
 // program that draws one full screen and waits with a one-tick timeout),
-// both waiting at the same time:
+// all waiting at the same time:
 //
 //   - bytes sent to the terminal per second and CPU while question 1 waits
 //     for a key: in its first 20 seconds, while the time-bar arrows move,
@@ -29,7 +29,13 @@
 //
 // The floor is the benchmarks' floor program ($TREVANIC_FLOOR, or the
 // build's trevanic-bench-floor), which draws another full screen for every
-// key.
+// key. Two run beside the module: the still floor, which draws nothing
+// while it waits, and the floor with a clock row (--clock), which draws
+// what the question screen must change while it waits: the time of day
+// each second and the bar's arrow a column at a time. Each costs the
+// wake-ups of a tick; the clock row adds what its writes to the terminal
+// cost, which no wait can save. The CPU target is against the floor with
+// the clock row; the still floor's figures show what those writes cost.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -67,7 +73,7 @@ double seconds_since(Clock::time_point t) { return std::chrono::duration<double>
 class Pty {
  public:
   // program must be an absolute path: the child changes into cwd first.
-  Pty(const fs::path& program, const fs::path& cwd) {
+  Pty(const fs::path& program, const fs::path& cwd, const std::vector<std::string>& args = {}) {
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
@@ -87,8 +93,10 @@ class Pty {
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("NO_COLOR");
       const std::string path = program.string();
-      char* args[] = {const_cast<char*>(path.c_str()), nullptr};
-      execv(args[0], args);
+      std::vector<char*> argv{const_cast<char*>(path.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
       std::fprintf(stderr, "cannot run %s: %s\n", path.c_str(), std::strerror(errno));
       _exit(127);
     }
@@ -528,8 +536,11 @@ int main(int argc, char** argv) {
   // the machine does then weighs on both alike.
   Latency floor_latency;
   Waiting floor_wait;
+  Waiting clock_floor_wait;
   Pty beside_floor(floor, work);
   if (!beside_floor.wait_for("FLOOR")) fail(beside_floor, "the floor did not draw its screen");
+  char bar[32];
+  std::snprintf(bar, sizeof bar, "%g", kBarSeconds);
   {
     Pty p(exam, work);
     if (!p.wait_for("Take test")) fail(p, "EXAM6A did not show its menu");
@@ -538,9 +549,14 @@ int main(int argc, char** argv) {
     p.send("a");
     if (!p.wait_for("QUESTION")) fail(p, "EXAM6A did not show question 1");
     const auto shown = Clock::now();
+    // Its bar starts with question 1's.
+    Pty clock_floor(floor, work, {"--clock", bar});
+    if (!clock_floor.wait_for("FLOOR")) fail(clock_floor, "the floor with a clock row did not draw its screen");
     std::thread beside([&] { floor_wait = measure_wait(beside_floor, shown, watch); });
+    std::thread beside_clock([&] { clock_floor_wait = measure_wait(clock_floor, shown, watch); });
     exam_wait = measure_wait(p, shown, watch);
     beside.join();
+    beside_clock.join();
     std::vector<double> ms;
     SaveWatch saves(work);
     for (int q = 1; q <= questions; ++q) {
@@ -582,25 +598,29 @@ int main(int argc, char** argv) {
   std::printf("Testing-Mode question screen of EXAM6A against the floor (watched %.0f s, %d keys)\n\n", watch,
               questions);
   std::printf("Floor: %s\n\n", floor.c_str());
-  std::printf("%-44s %14s %14s\n", "", "EXAM6A", "floor");
-  // The module's CPU while it waits against the floor's in the same run.
+  std::printf("%-44s %14s %14s %14s\n", "", "EXAM6A", "clock floor", "still floor");
+  // The module's CPU while it waits against the floors' in the same run.
   const auto ratio = [](const Window& e, const Window& f) {
     return f.cpu_per_minute > 0 ? e.cpu_per_minute / f.cpu_per_minute : 0.0;
   };
-  const auto window_rows = [&](const std::string& name, const Window& e, const Window& f) {
+  const auto window_rows = [&](const std::string& name, const Window& e, const Window& c, const Window& f) {
     std::printf("%s\n", name.c_str());
-    std::printf("  %-42s %14.1f %14.1f\n", "bytes to the terminal per second", e.bytes_per_second, f.bytes_per_second);
-    std::printf("  %-42s %14.4f %14.4f\n", "CPU seconds per minute", e.cpu_per_minute, f.cpu_per_minute);
-    std::printf("  %-42s %13.3f%% %13.3f%%\n", "share of one core", e.cpu_per_minute / 60 * 100,
-                f.cpu_per_minute / 60 * 100);
-    std::printf("  %-42s %13.2fx\n", "CPU against the floor", ratio(e, f));
+    std::printf("  %-42s %14.1f %14.1f %14.1f\n", "bytes to the terminal per second", e.bytes_per_second,
+                c.bytes_per_second, f.bytes_per_second);
+    std::printf("  %-42s %14.4f %14.4f %14.4f\n", "CPU seconds per minute", e.cpu_per_minute, c.cpu_per_minute,
+                f.cpu_per_minute);
+    std::printf("  %-42s %13.3f%% %13.3f%% %13.3f%%\n", "share of one core", e.cpu_per_minute / 60 * 100,
+                c.cpu_per_minute / 60 * 100, f.cpu_per_minute / 60 * 100);
+    std::printf("  %-42s %13.2fx %13.2fx\n", "EXAM6A's CPU against the floor", ratio(e, c), ratio(e, f));
+    std::printf("  %-42s %28.2fx\n", "the clock floor's against the still floor", ratio(c, f));
   };
-  window_rows("waiting, first 20 s (the time-bar arrows moving)", exam_wait.moving, floor_wait.moving);
+  window_rows("waiting, first 20 s (the time-bar arrows moving)", exam_wait.moving, clock_floor_wait.moving,
+              floor_wait.moving);
   const bool after = watch > kBarSeconds;
   if (after) {
     char name[80];
     std::snprintf(name, sizeof name, "waiting, %.0f to %.0f s (the bar has run out)", kBarSeconds, watch);
-    window_rows(name, exam_wait.after, floor_wait.after);
+    window_rows(name, exam_wait.after, clock_floor_wait.after, floor_wait.after);
   }
   std::printf("%-44s %14.2f %14.2f\n", "key to screen drawn, median ms", exam_latency.median, floor_latency.median);
   std::printf("%-44s %14.2f %14.2f\n", "key to screen drawn, 90th pct ms", exam_latency.p90, floor_latency.p90);
@@ -614,13 +634,14 @@ int main(int argc, char** argv) {
   std::free(first_save_text);
   std::printf(
       "\nTargets for EXAM6A: at most 25 bytes a second while the arrows move and 8 after; at most 0.3%% of a "
-      "core while waiting, and at most 1.2 times the floor's CPU in each window; a key to the next question "
+      "core while waiting, and at most 1.2 times the CPU of the floor with a clock row in each window; a key to the next question "
       "drawn in under 5 ms; the keep of an attempt with 100,000 lines of HISTORY within 1.2 times that with none.\n");
   const auto cpu_ok = [&](const Window& e, const Window& f) {
     return e.cpu_per_minute / 60 <= 0.003 && ratio(e, f) <= 1.2;
   };
-  const bool ok = exam_wait.moving.bytes_per_second <= 25 && cpu_ok(exam_wait.moving, floor_wait.moving) &&
-                  (!after || (exam_wait.after.bytes_per_second <= 8 && cpu_ok(exam_wait.after, floor_wait.after))) &&
+  const bool ok = exam_wait.moving.bytes_per_second <= 25 && cpu_ok(exam_wait.moving, clock_floor_wait.moving) &&
+                  (!after ||
+                   (exam_wait.after.bytes_per_second <= 8 && cpu_ok(exam_wait.after, clock_floor_wait.after))) &&
                   exam_latency.median < 5 && first_save_met;
   std::printf("%s\n", ok ? "Targets met." : "Targets NOT met.");
   return ok ? 0 : 5;
