@@ -634,15 +634,16 @@ int main(int argc, char** argv) {
   std::free(first_save_text);
   std::printf(
       "\nTargets for EXAM6A: at most 25 bytes a second while the arrows move and 8 after; at most 0.3%% of a "
-      "core while waiting, and at most 1.2 times the CPU of the floor with a clock row in each window; a key to the next question "
+      "core while waiting, and at most 1.2 times the CPU of the floor with a clock row in each window; a key to the "
+      "next question "
       "drawn in under 5 ms; the keep of an attempt with 100,000 lines of HISTORY within 1.2 times that with none.\n");
   const auto cpu_ok = [&](const Window& e, const Window& f) {
     return e.cpu_per_minute / 60 <= 0.003 && ratio(e, f) <= 1.2;
   };
-  const bool ok = exam_wait.moving.bytes_per_second <= 25 && cpu_ok(exam_wait.moving, clock_floor_wait.moving) &&
-                  (!after ||
-                   (exam_wait.after.bytes_per_second <= 8 && cpu_ok(exam_wait.after, clock_floor_wait.after))) &&
-                  exam_latency.median < 5 && first_save_met;
+  const bool ok =
+      exam_wait.moving.bytes_per_second <= 25 && cpu_ok(exam_wait.moving, clock_floor_wait.moving) &&
+      (!after || (exam_wait.after.bytes_per_second <= 8 && cpu_ok(exam_wait.after, clock_floor_wait.after))) &&
+      exam_latency.median < 5 && first_save_met;
   std::printf("%s\n", ok ? "Targets met." : "Targets NOT met.");
   return ok ? 0 : 5;
 }
