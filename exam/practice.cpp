@@ -54,25 +54,11 @@ Ended Module::practise(int q, int place, int count, bool& quit) {
     }
   }
 
-  for (Step step = Step::kSetup; step != Step::kMoveOn;) {
-    switch (step) {
-      case Step::kSetup:
-      case Step::kSetupScreen:
-      case Step::kAnswerWait:
-      case Step::kFeedback:
-      case Step::kAfterAnswer:
-        step = question_step(step);
-        break;
-      case Step::kQuit:
-        quit = true;
-        step = Step::kMoveOn;
-        break;
-      default:
-        // No other step is reached from a question of the run.
-        step = Step::kMoveOn;
-        break;
-    }
-  }
+  // Only the question's own steps: any other step ends this question of
+  // the run, a confirmed quit the whole run.
+  Step step = Step::kSetup;
+  while (is_question_step(step)) step = question_step(step);
+  quit = step == Step::kQuit;
   clock_.stop();
   directions_[q] = 0;
   sys_.clear_error_trap();

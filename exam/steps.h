@@ -81,6 +81,7 @@ class Module {
     kMenu,
     kModeScreen,
     kSectionPass,
+    // The steps of one question, kSetup to kAfterAnswer, stand together.
     kSetup,        // question set-up from its start
     kSetupScreen,  // the rest of the set-up, where a Learning-Mode retry comes back
     kAnswerWait,
@@ -106,6 +107,7 @@ class Module {
   // The steps of one question, from its set-up to leaving its after-answer
   // wait, for the test and a practice run alike: the step that follows.
   Step question_step(Step step);
+  static bool is_question_step(Step step) { return step >= Step::kSetup && step <= Step::kAfterAnswer; }
   [[noreturn]] void leave(Step how);
   Step time_up();
   rt::TrapAction error_screen(const rt::Error& error);
