@@ -40,6 +40,16 @@ Records records_of(const std::string& file) {
 
 const std::string kOld = reliability::answer_file(80, {{10, 'C'}, {50, 'E'}, {80, 'P'}});
 
+// The run with the folder's disk full from the start; a respond step may
+// make room again (faultfs_room).
+rt::Outcome run_on_a_full_disk(ExamRun& run, const fs::path& dir) {
+  faultfs_arm(dir.c_str(), LONG_MAX, ENOSPC);
+  faultfs_full();
+  const rt::Outcome out = run.run();
+  faultfs_disarm();
+  return out;
+}
+
 std::vector<std::string> hidden_files(const fs::path& dir) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(dir))
@@ -83,10 +93,7 @@ TEST_P(DiskFullAtTheFirstAnswer, ThenRoomAgainTheAnswersAreSavedAndTheSittingGoe
     }
     return "";
   });
-  faultfs_arm(dir.c_str(), LONG_MAX, ENOSPC);
-  faultfs_full();
-  const rt::Outcome out = run.run();
-  faultfs_disarm();
+  const rt::Outcome out = run_on_a_full_disk(run, dir);
 
   EXPECT_EQ(out.started, "HUB6") << row.name;
   // The answer's save met the full disk: error 61, tried again after the key.
@@ -132,10 +139,7 @@ TEST(DiskFullAtAnErase, TheAnswersStayUntilTheHistoryHoldsThem) {
     }
     return "";
   });
-  faultfs_arm(dir.c_str(), LONG_MAX, ENOSPC);
-  faultfs_full();
-  const rt::Outcome out = run.run();
-  faultfs_disarm();
+  const rt::Outcome out = run_on_a_full_disk(run, dir);
 
   EXPECT_EQ(out.started, "HUB6");
   EXPECT_EQ(row25, " HISTORY cannot be written (the disk is full): the answers are not erased.");
@@ -175,10 +179,7 @@ TEST(DiskFullAtLearningModesQuestion, TheTimedAnswersStayUntilTheHistoryHoldsThe
     }
     return "";
   });
-  faultfs_arm(dir.c_str(), LONG_MAX, ENOSPC);
-  faultfs_full();
-  const rt::Outcome out = run.run();
-  faultfs_disarm();
+  const rt::Outcome out = run_on_a_full_disk(run, dir);
 
   EXPECT_EQ(out.started, "HUB6");
   EXPECT_EQ(row25, " HISTORY cannot be written (the disk is full): the answers are not replaced.");

@@ -67,6 +67,20 @@ void write_question_files(const testutil::TempDir& work) {
     }
 }
 
+// From HUB6's menu to the verbal analysis's questions answered incorrectly.
+void open_verbal_incorrect_answers(vt::Terminal& t) {
+  ASSERT_TRUE(t.wait_for_text(12, 28, "[C]   Score Analysis")) << t.screen_text();
+  t.type("c");
+  ASSERT_TRUE(t.wait_for_text(1, 28, " Score Analysis: Test Two ")) << t.screen_text();
+  t.type("a");
+  ASSERT_TRUE(t.wait_for_text(5, 21, "REMEMBER: ")) << t.screen_text();
+  for (int i = 0; i < 3; ++i) {
+    t.key(VTERM_KEY_ENTER);
+    t.settle();
+  }
+  ASSERT_TRUE(t.wait_for_text(3, 25, "QUESTIONS ANSWERED INCORRECTLY")) << t.screen_text();
+}
+
 TEST(ReviewEndToEnd, MathAnalysisFromTheMainMenuAndBack) {
   // Section 2: questions 1-20 right, 21-23 wrong, the rest unanswered.
   // Section 5: questions 1-10 right, 11 wrong, the rest passed.
@@ -188,16 +202,7 @@ TEST(ReviewEndToEnd, WalkThroughTheMissedAndSkippedQuestionsWithoutColour) {
 
   vt::Terminal t({(program_dir() / "HUB6").string()},
                  vt::Options{.cwd = work.path(), .env = vt::with(vt::standard_environment(), "NO_COLOR", "1")});
-  ASSERT_TRUE(t.wait_for_text(12, 28, "[C]   Score Analysis")) << t.screen_text();
-  t.type("c");
-  ASSERT_TRUE(t.wait_for_text(1, 28, " Score Analysis: Test Two ")) << t.screen_text();
-  t.type("a");
-  ASSERT_TRUE(t.wait_for_text(5, 21, "REMEMBER: ")) << t.screen_text();
-  for (int i = 0; i < 3; ++i) {
-    t.key(VTERM_KEY_ENTER);
-    t.settle();
-  }
-  ASSERT_TRUE(t.wait_for_text(3, 25, "QUESTIONS ANSWERED INCORRECTLY")) << t.screen_text();
+  ASSERT_NO_FATAL_FAILURE(open_verbal_incorrect_answers(t));
   const std::string list = t.screen_text();
 
   // The missed question: its screen, the marks.
@@ -315,16 +320,7 @@ TEST(ReviewEndToEnd, PracticeTheMissedQuestionAndBackToTheList) {
 
   vt::Terminal t({(program_dir() / "HUB6").string()},
                  vt::Options{.cwd = work.path(), .env = vt::standard_environment()});
-  ASSERT_TRUE(t.wait_for_text(12, 28, "[C]   Score Analysis")) << t.screen_text();
-  t.type("c");
-  ASSERT_TRUE(t.wait_for_text(1, 28, " Score Analysis: Test Two ")) << t.screen_text();
-  t.type("a");
-  ASSERT_TRUE(t.wait_for_text(5, 21, "REMEMBER: ")) << t.screen_text();
-  for (int i = 0; i < 3; ++i) {
-    t.key(VTERM_KEY_ENTER);
-    t.settle();
-  }
-  ASSERT_TRUE(t.wait_for_text(3, 25, "QUESTIONS ANSWERED INCORRECTLY")) << t.screen_text();
+  ASSERT_NO_FATAL_FAILURE(open_verbal_incorrect_answers(t));
   ASSERT_TRUE(t.wait_for_contains("[P]/[R] Practise missed/+passed")) << t.screen_text();
   t.settle();
   const std::string list = t.screen_text();
